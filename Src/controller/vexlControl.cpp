@@ -1,0 +1,70 @@
+// Start-up and shut-down of a controller.
+#include "vexlControl.h"
+
+#include "DebugLog.h"
+#include "NameTables.h"
+
+vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst) : m_pluginId(pluginId), m_mInst(mInst) {
+    OpenDebugLog();
+    WriteBanner();
+}
+
+vexlControl::~vexlControl() {
+    vexlLog::Write(LOG_DEBUG, "vexlControl destructor");
+    StopMotionDevice();
+    // The next controller to start opens the log again with its settings.
+    vexlLog::Close();
+}
+
+// The first controller opens the log from its profile; later ones take over
+// the log as it is.
+void vexlControl::OpenDebugLog() {
+    if (vexlLog::IsOpen()) {
+        m_debugLevel = vexlLog::Level();
+        m_debugDevice = vexlLog::Device();
+        return;
+    }
+    int32_t level = 0;
+    int32_t device = 0;
+    int levelSts = mcProfileGetInt(m_mInst, kVexlSection, "Debug", &level, 0);
+    int deviceSts = mcProfileGetInt(m_mInst, kVexlSection, "DebugDevice", &device, 0);
+    if (levelSts != kMcOk)
+        level = 0;
+    if (deviceSts != kMcOk)
+        device = 0;
+    m_debugLevel = level;
+    m_debugDevice = device;
+    vexlLog::Open(level, device, m_mInst);
+    vexlLog::ReportHostStatus("Could not retrieve debug level from INI, ", levelSts, LOG_SYSTEM);
+    vexlLog::ReportHostStatus("Could not retrieve debug device from INI, ", deviceSts, LOG_SYSTEM);
+}
+
+void vexlControl::WriteBanner() {
+    char build[50] = {};
+    if (mcCntlGetBuild(m_mInst, build, 49) != kMcOk)
+        build[0] = '\0';
+    build[sizeof build - 1] = '\0';  // the host's copy may lack its terminator
+    m_hostBuild = build;
+    vexlLog::Write(LOG_SYSTEM, "VEXL-Zentrel-USB Mach4 PlugIn, Version %s", kVexlVersion);
+    vexlLog::Write(LOG_SYSTEM, "Mach4 Version '%s'", build);
+}
+
+int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
+    vexlLog::Write(LOG_DEBUG, "ProcessMsg: %s(%ld) p1=%ld p2=%ld", MessageName(msg).c_str(),
+                   long(msg), long(p1), long(p2));
+    return kMcOk;
+}
+
+int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
+    vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", "ProcessAsyncMsg() ",
+                   MessageName(msg).c_str(), long(msg), long(p1), long(p2));
+    return kMcOk;
+}
+
+// The handshake, the status windows and the dialogs come with the parts of
+// the controller that own them.
+void vexlControl::StartMotionDevice() {}
+void vexlControl::StopMotionDevice() {}
+void vexlControl::UpdateStatusWindows() {}
+void vexlControl::RunConfigDialog() {}
+void vexlControl::RunDiagDialog() {}

@@ -1,0 +1,141 @@
+#include "GuiThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "DynamicLibrary.h"
+#include "PluginApp.h"
+#include "PluginState.h"
+
+namespace frame {
+namespace {
+
+// How long a start may take before the GUI thread counts as wedged (an X
+// server that accepts the connection and never answers blocks forever).
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+
+// The start handshake between mcPluginLoad and the new thread.
+struct StartSignal {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool signalled = false;  // guarded by lock
+    bool ok = false;         // guarded by lock
+
+    void Signal(bool success) {
+        std::lock_guard guard(lock);
+        signalled = true;
+        ok = success;
+        cv.notify_all();
+    }
+};
+
+std::mutex gThreadLock;  // protects the fields below
+std::thread gThread;
+std::shared_ptr<StartSignal> gStart;
+bool gWedged = false;  // a start never finished: refuse later loads
+std::thread::id gGuiThreadId;
+bool gGuiThreadRecorded = false;
+
+// The toolkit keeps pointers into argv; it must outlive the thread.
+int gArgc = 1;
+char gArg0[] = "VEXL-Zentrel-USB";
+char* gArgv[] = {gArg0, nullptr};
+
+void RecordGuiThread(bool recorded) {
+    std::lock_guard guard(gThreadLock);
+    gGuiThreadId = std::this_thread::get_id();
+    gGuiThreadRecorded = recorded;
+}
+
+void GuiThreadMain(std::shared_ptr<StartSignal> start) {
+    // The library's own module: without it the toolkit has nothing to run in.
+    if (platform::ModulePathOf(reinterpret_cast<const void*>(&GuiThreadMain)).empty()) {
+        start->Signal(false);
+        return;
+    }
+    wxApp::SetInstance(new wxMachVEXLPluginDLLApp);
+    if (!wxEntryStart(gArgc, gArgv)) {
+        start->Signal(false);
+        return;
+    }
+    RecordGuiThread(true);
+    // Requests may be queued from now on; the loop handles them once it runs.
+    SetAppHandler(wxTheApp);
+    start->Signal(true);
+    start.reset();
+    if (wxTheApp->CallOnInit())
+        wxTheApp->OnRun();
+    // No event may be queued to the application from now on.
+    SetAppHandler(nullptr);
+    SetGuiReady(false);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    RecordGuiThread(false);
+}
+
+// Ends the GUI thread's loop and waits for the thread to finish.
+void QuitAndJoin(std::thread& thread) {
+    QueueToApp(new wxThreadEvent(wxEVT_THREAD, QuitEventId()));
+    thread.join();
+}
+
+}  // namespace
+
+int StartGuiThread() {
+    std::unique_lock guard(gThreadLock);
+    if (gWedged)
+        return -19;
+    if (gThread.joinable())
+        return 0;
+    auto start = std::make_shared<StartSignal>();
+    try {
+        gThread = std::thread(GuiThreadMain, start);
+    } catch (...) {
+        return -19;
+    }
+    guard.unlock();
+
+    std::unique_lock wait(start->lock);
+    bool finished = start->cv.wait_for(wait, kStartTimeout, [&] { return start->signalled; });
+    bool ok = start->ok;
+    wait.unlock();
+
+    guard.lock();
+    if (!finished) {
+        // Stuck inside the toolkit's start; it can never be joined.
+        gThread.detach();
+        gWedged = true;
+        return -19;
+    }
+    if (!ok) {
+        gThread.join();
+        return -19;
+    }
+    return 0;
+}
+
+void StopGuiThread() {
+    std::unique_lock guard(gThreadLock);
+    if (!gThread.joinable())
+        return;
+    std::thread thread = std::move(gThread);
+    guard.unlock();
+    QuitAndJoin(thread);
+}
+
+bool GuiThreadExists() {
+    std::lock_guard guard(gThreadLock);
+    return gThread.joinable();
+}
+
+bool OnGuiThreadOrNone() {
+    std::lock_guard guard(gThreadLock);
+    return !gGuiThreadRecorded || gGuiThreadId == std::this_thread::get_id();
+}
+
+}  // namespace frame

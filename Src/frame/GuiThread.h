@@ -1,0 +1,17 @@
+// The plug-in's own GUI thread: it initialises the toolkit inside the library
+// and runs the application's event loop until the library is unloaded.
+#pragma once
+
+namespace frame {
+
+// Starts the GUI thread if none runs; 0, or -19 when it could not start
+// (no display, toolkit failure, or a start that never finished).
+int StartGuiThread();
+// Ends the event loop and waits for the thread.
+void StopGuiThread();
+bool GuiThreadExists();
+// True on the GUI thread while it exists, and on any thread before the GUI
+// thread has been recorded (the toolkit has no main thread then).
+bool OnGuiThreadOrNone();
+
+}  // namespace frame

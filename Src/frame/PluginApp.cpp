@@ -1,0 +1,157 @@
+// The GUI thread's handlers: controllers are built and destroyed here, and
+// messages from other threads that need the GUI are handled here.
+#include "PluginApp.h"
+
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+
+#include "DebugLog.h"
+#include "NameTables.h"
+#include "PluginState.h"
+#include "SafeMessage.h"
+#include "vexlControl.h"
+
+wxDEFINE_EVENT(VEXL_EVT_INIT, wxCommandEvent);
+wxDEFINE_EVENT(VEXL_EVT_KILL, wxCommandEvent);
+wxDEFINE_EVENT(VEXL_EVT_CONFIG, wxCommandEvent);
+wxDEFINE_EVENT(VEXL_EVT_DIAG, wxCommandEvent);
+
+namespace {
+
+const int gQuitId = wxNewId();
+
+// Marks a waiting host thread's request as handled.
+void Complete(wxCommandEvent& event) {
+    if (auto* request = static_cast<frame::PendingRequest*>(event.GetClientData()))
+        request->done = true;
+}
+
+// The two checks every instance handler makes; logs with the handler's name.
+vexlControl* CheckedController(const char* name, int inst) {
+    if (inst > 5 || inst < 0) {
+        vexlLog::Write(LOG_ERROR, "%s() invalid mInst %d, max %d, ignored", name, inst, 6);
+        return nullptr;
+    }
+    vexlControl* control = frame::Controller(inst);
+    if (control == nullptr)
+        vexlLog::Write(LOG_ERROR, "%s() unitialized mInst %d, ignored", name, inst);
+    return control;
+}
+
+// Asserts end up in the debug log rather than in a dialog nobody may answer.
+void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+               const wxString& msg) {
+    vexlLog::Write(LOG_ERROR, "ASSERT %s(%d) in %s: %s: %s", file.utf8_str().data(), line,
+                   func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+}  // namespace
+
+int QuitEventId() { return gQuitId; }
+
+wxMachVEXLPluginDLLApp::wxMachVEXLPluginDLLApp() {
+    Bind(wxEVT_THREAD, &wxMachVEXLPluginDLLApp::OnQuit, this, gQuitId);
+    Bind(VEXL_EVT_INIT, &wxMachVEXLPluginDLLApp::OnVEXLInit, this);
+    Bind(VEXL_EVT_KILL, &wxMachVEXLPluginDLLApp::OnVEXLKill, this);
+    Bind(VEXL_EVT_CONFIG, &wxMachVEXLPluginDLLApp::OnVEXLConfig, this);
+    Bind(VEXL_EVT_DIAG, &wxMachVEXLPluginDLLApp::OnVEXLDiag, this);
+    Bind(VEXL_EVT_HOST_MSG, &wxMachVEXLPluginDLLApp::OnVEXLReceiveMessage, this);
+}
+
+bool wxMachVEXLPluginDLLApp::OnInit() {
+    wxSetAssertHandler(LogAssert);
+    // The loop lives as long as the library, whatever windows come and go.
+    SetExitOnFrameDelete(false);
+    frame::SetGuiReady(true);
+    return true;
+}
+
+void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
+    const char* prefix = "DLLApp::OnVEXLInit() ";
+    int inst = event.GetInt();
+    int id = int(event.GetExtraLong());
+    if (inst > 5 || inst < 0) {
+        vexlLog::Write(LOG_ERROR, "%sinvalid mInst %d, max %d, ignored", prefix, inst, 6);
+    } else if (frame::Controller(inst) != nullptr) {
+        vexlLog::Write(LOG_ERROR, "%smInst %d already taken, ignored", prefix, inst);
+    } else {
+        vexlLog::Write(LOG_INFO, "%smInst %d initializing, id %d", prefix, inst, id);
+        // A re-initialised slot must be waited on again by its next clean-up.
+        frame::SetKillFlag(inst, false);
+        vexlControl* control = new (std::nothrow) vexlControl(id, inst);
+        frame::SetController(inst, control);
+        vexlLog::Write(LOG_INFO, "%smInst %d initialize DONE", prefix, inst);
+    }
+    Complete(event);
+}
+
+void wxMachVEXLPluginDLLApp::OnVEXLKill(wxCommandEvent& event) {
+    int inst = event.GetInt();
+    if (vexlControl* control = CheckedController("DLLApp::OnVEXLKill", inst)) {
+        delete control;
+        frame::SetController(inst, nullptr);
+        frame::SetKillFlag(inst, true);
+    }
+    Complete(event);
+}
+
+void wxMachVEXLPluginDLLApp::OnVEXLConfig(wxCommandEvent& event) {
+    if (vexlControl* control = CheckedController("DLLApp::OnVEXLConfig() ", event.GetInt()))
+        control->RunConfigDialog();
+}
+
+void wxMachVEXLPluginDLLApp::OnVEXLDiag(wxCommandEvent& event) {
+    if (vexlControl* control = CheckedController("DLLApp::OnVEXLDiag() ", event.GetInt()))
+        control->RunDiagDialog();
+}
+
+void wxMachVEXLPluginDLLApp::OnVEXLReceiveMessage(mcMsgEvent& event) {
+    const char* prefix = "OnVEXLReceiveMessage: ";
+    int inst = frame::InstanceOf(event.m_instance);
+    if (event.m_message != kMsgStatusUpdate) {
+        vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", prefix,
+                       MessageName(event.m_message).c_str(), long(event.m_message),
+                       long(event.m_p1), long(event.m_p2));
+    }
+    vexlControl* control = nullptr;
+    if (inst > 5) {
+        vexlLog::Write(LOG_ERROR, "%sinvalid mIst %d, max %d, ignored\n", prefix, inst, 6);
+    } else if ((control = frame::Controller(inst)) == nullptr) {
+        vexlLog::Write(LOG_WARNING, "%smInst %d not initialied, ignored\n", prefix, inst);
+    }
+    if (control == nullptr) {
+        // A box nobody will show must still release the thread waiting for it.
+        if (event.m_message == kMsgSafeMessage && event.m_p1 != 0)
+            reinterpret_cast<safeWxMessageBase*>(event.m_p1)->Abandon();
+        return;
+    }
+    switch (event.m_message) {
+    case MSG_START_MOTION_DEV:
+        control->StartMotionDevice();
+        break;
+    case MSG_STOP_MOTION_DEV:
+        control->StopMotionDevice();
+        break;
+    case kMsgStatusUpdate:
+        control->UpdateStatusWindows();
+        break;
+    case kMsgSafeMessage:
+        if (event.m_p1 != 0)
+            reinterpret_cast<safeWxMessageBase*>(event.m_p1)->Display();
+        break;
+    default:
+        vexlLog::Write(LOG_ERROR, "%sgot unexpected msg %s (%ld), ignored", prefix,
+                       MessageName(event.m_message).c_str(), long(event.m_message));
+        break;
+    }
+}
+
+void wxMachVEXLPluginDLLApp::OnQuit(wxThreadEvent&) {
+    // Open modal dialogs run nested loops; end them first or the quit waits
+    // for the user.
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    }
+    ExitMainLoop();
+}

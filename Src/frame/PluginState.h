@@ -1,0 +1,42 @@
+// The library's process-wide state: the instance table and the flags that
+// the host's threads poll while the GUI thread works for them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class vexlControl;
+class wxEvtHandler;
+class wxEvent;
+
+namespace frame {
+
+constexpr int kMaxInstances = 6;
+
+// Written by the GUI thread only; read by the host's threads.
+vexlControl* Controller(int inst);
+void SetController(int inst, vexlControl* control);
+bool KillFlag(int inst);
+void SetKillFlag(int inst, bool value);
+
+// The application object while the GUI thread runs its loop, else null.
+void SetAppHandler(wxEvtHandler* app);
+bool HasApp();
+// Hands an event to the application object, which takes ownership; without
+// one the event is deleted and the result is false. Safe against the GUI
+// thread ending at the same time.
+bool QueueToApp(wxEvent* event);
+
+// Set by the application's OnInit, cleared when the GUI thread ends.
+bool GuiReady();
+void SetGuiReady(bool ready);
+
+// The instance number an instance value names (its low 8 bits).
+inline int InstanceOf(int32_t instanceValue) { return instanceValue & 0xFF; }
+
+// A request a host thread waits on until the GUI thread has handled it.
+struct PendingRequest {
+    std::atomic<bool> done{false};
+};
+
+}  // namespace frame

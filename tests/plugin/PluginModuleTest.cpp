@@ -1,0 +1,177 @@
+// The real plug-in module, loaded the way the host loads it: through the
+// platform loader, bound to the host stand-in's core in a host tree.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DynamicLibrary.h"
+#include "HostApi.h"
+#include "SimCoreClient.h"
+
+namespace {
+
+const std::string kModule = std::string(VEXL_STAGE_DIR) + "/Plugins/VEXL-Zentrel-USB.m4pw";
+
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    int rc = pclose(pipe);
+    if (status != nullptr)
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+TEST(PluginModule, ExportsExactlyTheNineEntryPoints) {
+    std::istringstream out(RunCommand("nm -D --defined-only '" + kModule + "'"));
+    std::vector<std::string> names;
+    std::string address, type, name;
+    while (out >> address >> type >> name)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"mcPluginAsyncMsg", "mcPluginCleanup", "mcPluginConfig",
+                                         "mcPluginDiag",     "mcPluginInit",    "mcPluginLoad",
+                                         "mcPluginMsg",      "mcPluginProbe",   "mcPluginUnload"};
+    EXPECT_EQ(names, expected);
+}
+
+// A host tree of links to the staged core and plug-in, as the host installs them.
+std::string MakeHostTree(const char* profileText) {
+    char tmpl[] = "/tmp/vexl-plugin-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    mkdir((dir + "/Plugins").c_str(), 0755);
+    mkdir((dir + "/Profiles").c_str(), 0755);
+    mkdir((dir + "/Profiles/Default").c_str(), 0755);
+    std::ofstream(dir + "/Profiles/Default/Machine.ini") << profileText;
+    std::string core = std::string(VEXL_STAGE_DIR) + "/" + MC_CORE_LIBRARY_NAME;
+    EXPECT_EQ(symlink(core.c_str(), (dir + "/" + MC_CORE_LIBRARY_NAME).c_str()), 0);
+    EXPECT_EQ(symlink(kModule.c_str(), (dir + "/Plugins/VEXL-Zentrel-USB.m4pw").c_str()), 0);
+    return dir;
+}
+
+struct EntryPoints {
+    McPluginLoadFn load = nullptr;
+    McPluginInitFn init = nullptr;
+    McPluginCleanupFn cleanup = nullptr;
+    McPluginMsgFn msg = nullptr;
+    McPluginMsgFn asyncMsg = nullptr;
+    McPluginConfigFn config = nullptr;
+    McPluginConfigFn diag = nullptr;
+    McPluginConfigFn probe = nullptr;
+    McPluginUnloadFn unload = nullptr;
+
+    bool Resolve(const platform::DynamicLibrary& lib) {
+        load = reinterpret_cast<McPluginLoadFn>(lib.Symbol("mcPluginLoad"));
+        init = reinterpret_cast<McPluginInitFn>(lib.Symbol("mcPluginInit"));
+        cleanup = reinterpret_cast<McPluginCleanupFn>(lib.Symbol("mcPluginCleanup"));
+        msg = reinterpret_cast<McPluginMsgFn>(lib.Symbol("mcPluginMsg"));
+        asyncMsg = reinterpret_cast<McPluginMsgFn>(lib.Symbol("mcPluginAsyncMsg"));
+        config = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginConfig"));
+        diag = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginDiag"));
+        probe = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginProbe"));
+        unload = reinterpret_cast<McPluginUnloadFn>(lib.Symbol("mcPluginUnload"));
+        return load && init && cleanup && msg && asyncMsg && config && diag && probe && unload;
+    }
+};
+
+// One host, one plug-in, for the whole process: the module stays mapped
+// once loaded, as the toolkit inside it requires.
+class PluginInHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new std::string(MakeHostTree("[VEXL-Zentrel-USB]\nDebug=4\nDebugDevice=2\n"));
+        ASSERT_EQ(chdir(dir->c_str()), 0);
+        core = new SimCoreClient;
+        ASSERT_TRUE(core->Load(*dir)) << core->Error();
+        core->Start();
+        plugin = new platform::DynamicLibrary;
+        ASSERT_TRUE(plugin->Open(*dir + "/Plugins/VEXL-Zentrel-USB.m4pw")) << plugin->LastError();
+        ASSERT_TRUE(entry.Resolve(*plugin));
+    }
+
+    bool LogHas(const std::string& text, int32_t from = 0) {
+        for (int32_t i = from; i < core->sim.LogCount(); ++i) {
+            int32_t inst;
+            if (SimCoreLogText(core->sim, i, &inst).find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    static std::string* dir;
+    static SimCoreClient* core;
+    static platform::DynamicLibrary* plugin;
+    static EntryPoints entry;
+};
+
+std::string* PluginInHost::dir = nullptr;
+SimCoreClient* PluginInHost::core = nullptr;
+platform::DynamicLibrary* PluginInHost::plugin = nullptr;
+EntryPoints PluginInHost::entry;
+
+TEST_F(PluginInHost, RunsTwoInstancesThroughTheirLifeAndLoadsAgain) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        int32_t mark = core->sim.LogCount();
+        int32_t registrations = core->sim.RegistrationCount();
+        ASSERT_EQ(entry.load(7), 0);
+        EXPECT_EQ(core->sim.RegistrationCount(), registrations + 1);
+        ASSERT_EQ(entry.init(0, 7), 0);
+        ASSERT_EQ(entry.init(1, 7), 0);
+        EXPECT_TRUE(LogHas("VEXL [SYSTEM]: VEXL-Zentrel-USB Mach4 PlugIn, Version 0.53.263", mark));
+        EXPECT_TRUE(LogHas("VEXL [SYSTEM]: Mach4 Version '", mark));
+
+        EXPECT_EQ(entry.msg(1, MSG_CONFIG_START, 0, 0), 0);
+        EXPECT_TRUE(LogHas("ProcessMsg: MSG_CONFIG_START(1004) p1=0 p2=0", mark));
+        EXPECT_EQ(entry.probe(0), 0);
+        EXPECT_EQ(entry.probe(7), -13);
+        EXPECT_EQ(entry.msg(7, MSG_ENABLE, 1, 0), -1);
+        EXPECT_EQ(entry.asyncMsg(4, MSG_SIG_CHANGED, 164, 1), -1);
+        EXPECT_EQ(entry.config(0), 0);
+        EXPECT_EQ(entry.diag(1), 0);
+
+        EXPECT_EQ(entry.cleanup(1), 0);
+        EXPECT_EQ(entry.cleanup(0), 0);
+        EXPECT_EQ(entry.cleanup(0), -1) << "a slot cleaned up twice";
+        EXPECT_EQ(entry.unload(), 0);
+    }
+}
+
+// Without a display the GUI thread cannot start: the load fails with -19 and
+// an init does not wait for a GUI thread that will never come.
+TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {
+    std::string tree = MakeHostTree("[VEXL-Zentrel-USB]\nDebug=4\nDebugDevice=2\n");
+    std::string job = tree + "/nodisplay.job";
+    std::ofstream(job) << "load\nexpect-result -19\ninit 0\nexpect-result -19\n";
+    int status = -1;
+    std::string out = RunCommand("cd '" + tree + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                     std::string(VEXL_STAGE_DIR) + "/hostsim' --job '" + job +
+                                     "' --timeout 60 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << out;
+}
+
+// The demo job runs in a copy of the staged host tree and passes its checks.
+TEST(PluginDemo, DemoJobPasses) {
+    std::string tree = MakeHostTree("[VEXL-Zentrel-USB]\nDebug=3\nDebugDevice=2\n");
+    int status = -1;
+    std::string out =
+        RunCommand("cd '" + tree + "' && '" + std::string(VEXL_STAGE_DIR) + "/hostsim' --job '" +
+                       std::string(VEXL_SOURCE_DIR) + "/sim/jobs/demo.job' --timeout 120 2>&1",
+                   &status);
+    EXPECT_EQ(status, 0) << out;
+}
+
+}  // namespace
