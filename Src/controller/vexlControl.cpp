@@ -3,6 +3,7 @@
 
 #include "DebugLog.h"
 #include "NameTables.h"
+#include "PackageLogs.h"
 
 vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst) : m_pluginId(pluginId), m_mInst(mInst) {
     OpenDebugLog();
@@ -52,6 +53,8 @@ void vexlControl::WriteBanner() {
 int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
     vexlLog::Write(LOG_DEBUG, "ProcessMsg: %s(%ld) p1=%ld p2=%ld", MessageName(msg).c_str(),
                    long(msg), long(p1), long(p2));
+    if (msg == MSG_PACKAGE)
+        HandlePackage(p1);
     return kMcOk;
 }
 
@@ -59,6 +62,14 @@ int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
     vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", "ProcessAsyncMsg() ",
                    MessageName(msg).c_str(), long(msg), long(p1), long(p2));
     return kMcOk;
+}
+
+void vexlControl::HandlePackage(int32_t starting) {
+    auto logs = {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog};
+    if (starting != 0)
+        CloseLogsForPackage(m_debugLevel, m_debugDevice, m_mInst, logs);
+    else
+        ReopenLogsAfterPackage(m_debugLevel, m_debugDevice, m_mInst, logs);
 }
 
 // The handshake, the status windows and the dialogs come with the parts of

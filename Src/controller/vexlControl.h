@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ExtraLog.h"
 #include "HostApi.h"
 
 constexpr const char* kVexlSection = "VEXL-Zentrel-USB";
@@ -39,6 +40,7 @@ public:
 private:
     void OpenDebugLog();
     void WriteBanner();
+    void HandlePackage(int32_t starting);
 
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
@@ -46,4 +48,10 @@ private:
     int m_debugLevel = 0;
     int m_debugDevice = 0;
     std::string m_hostBuild;
+
+    // The extra logs, opened from the settings; closed around host packages.
+    vexlExtraLog m_motionLog{vexlExtraLog::Text, "Debug Motion Planner Log"};
+    vexlExtraLog m_positionLog{vexlExtraLog::Text, "Debug Device Position Log"};
+    vexlExtraLog m_packetLog{vexlExtraLog::Binary, "Debug Packet Log"};
+    vexlExtraLog m_ioLog{vexlExtraLog::Text, "Debug I/O Log"};
 };

@@ -4,6 +4,7 @@
 #include "DebugLog.h"
 #include "ExtraLog.h"
 #include "HostTree.h"
+#include "PackageLogs.h"
 
 namespace {
 
@@ -67,6 +68,42 @@ TEST_F(ExtraLog, FailuresAreLoggedAndLeaveTheLogClosed) {
                                 "/no/such/dir/file.log', error 2",
                             mark),
               0);
+}
+
+TEST_F(ExtraLog, PackageCreationClosesFilesAndReopensThemForAppending) {
+    std::string debugPath = "./Profiles/Default/VEXL-Zentrel-USB.log";
+    std::remove(debugPath.c_str());
+    vexlLog::Open(LOG_INFO, LOGDEV_FILE, 0);
+    vexlExtraLog open(vexlExtraLog::Text, "Debug Device Position Log");
+    vexlExtraLog never(vexlExtraLog::Text, "Debug I/O Log");
+    ASSERT_TRUE(open.Open(path));
+    open.Printf("before\n");
+
+    testing::internal::CaptureStderr();
+    CloseLogsForPackage(LOG_INFO, LOGDEV_FILE, 0, {&open, &never});
+    EXPECT_EQ(vexlLog::Device(), LOGDEV_DEBUGAPI);
+    EXPECT_FALSE(open.IsOpen());
+    vexlLog::Write(LOG_INFO, "during the package");
+    std::string during = testing::internal::GetCapturedStderr();
+    EXPECT_NE(during.find("[SYSTEM]: Temporarily redirect debug log during Mach4 package creation"),
+              std::string::npos);
+    EXPECT_NE(during.find("during the package"), std::string::npos);
+
+    ReopenLogsAfterPackage(LOG_INFO, LOGDEV_FILE, 0, {&open, &never});
+    EXPECT_EQ(vexlLog::Device(), LOGDEV_FILE);
+    EXPECT_TRUE(open.IsOpen());
+    EXPECT_FALSE(never.IsOpen());
+    open.Printf("after\n");
+    open.Close();
+    vexlLog::Close();
+    EXPECT_EQ(ReadFile(path), "before\nafter\n");
+    std::string debug = ReadFile(debugPath);
+    size_t closing = debug.find("[SYSTEM]: Temporarily closing debug log for Mach4 Package creation");
+    size_t reopened = debug.find("[SYSTEM]: Re-opened debug log after Mach4 Package operation");
+    EXPECT_NE(closing, std::string::npos) << debug;
+    EXPECT_NE(reopened, std::string::npos) << debug;
+    EXPECT_LT(closing, reopened);
+    EXPECT_EQ(debug.find("during the package"), std::string::npos);
 }
 
 }  // namespace
