@@ -164,16 +164,21 @@ TEST(DebugLogConcurrency, WritersSurviveCloseAndReopen) {
     std::remove("./Profiles/Default/VEXL-Zentrel-USB.log");
     vexlLog::Open(LOG_INFO, LOGDEV_FILE, 0);
     std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
     std::vector<std::thread> writers;
     for (int t = 0; t < 3; ++t) {
         writers.emplace_back([&, t] {
-            while (!stop)
+            while (!stop) {
                 vexlLog::Write(LOG_INFO, "writer %d line", t);
+                ++writes;
+            }
         });
     }
-    for (int i = 0; i < 200; ++i) {
+    // Enough cycles, with the writers busy during them, however loaded the machine.
+    for (int i = 0; i < 200 || writes < 5000; ++i) {
         vexlLog::Close();
         vexlLog::Open(LOG_INFO, i % 2 ? LOGDEV_FILE : LOGDEV_MACHLOG, 0);
+        std::this_thread::yield();
     }
     stop = true;
     for (auto& w : writers)

@@ -1,0 +1,60 @@
+// Runs a parsed job against the core and the plug-ins the way the host drives
+// them, prints one progress line per command, keeps the checks' tally and
+// ends with the report.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BoxRecord.h"
+#include "JobParser.h"
+#include "PluginHost.h"
+#include "SimCoreClient.h"
+
+enum HostExitStatus { kExitPassed = 0, kExitCheckFailed = 1, kExitJobError = 2, kExitTimeout = 3 };
+
+class JobRunner {
+public:
+    JobRunner(SimCoreClient& core, std::string boxRecordPath);
+
+    // Runs every command, then shuts down what the job left running and
+    // prints the report. Returns a HostExitStatus.
+    int Run(const std::vector<NumberedCommand>& commands);
+
+private:
+    struct CallRecord {
+        int lineNumber = 0; // 0: the shutdown at the end of the job
+        std::string source;
+        std::vector<int32_t> results; // one per plug-in
+    };
+
+    // False on a job error (after printing it).
+    bool Execute(const NumberedCommand& numbered);
+    bool CallEntryPoint(int lineNumber, const JobCommand& command);
+    int32_t CallOne(const LoadedPlugin& plugin, const JobCommand& command);
+    void Check(int lineNumber, const JobCommand& command);
+    void ShutDown();
+
+    bool LogContains(const std::string& text) const;
+    bool LastErrorContains(const std::string& text) const;
+    bool BoxContains(const std::string& text) const;
+    void ReadBoxes();
+    void JobError(int lineNumber, const std::string& message);
+    void PrintReport(int status) const;
+
+    SimCoreClient& core_;
+    PluginHost plugins_;
+    bool mapped_ = false; // plug-in libraries loaded (they stay mapped)
+    bool loaded_ = false; // mcPluginLoad called and no mcPluginUnload since
+    std::set<int32_t> initialised_;
+    std::vector<CallRecord> calls_;
+    int32_t logBase_ = 0;
+    int32_t lastErrorBase_ = 0;
+    BoxRecordReader boxReader_;
+    std::vector<BoxEntry> boxes_;
+    int checksPassed_ = 0;
+    int checksFailed_ = 0;
+    bool jobError_ = false;
+};

@@ -1,0 +1,138 @@
+// hostsim: the stand-in for the host program. Loads the core library and the
+// plug-ins of a host tree and drives them through a job script.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "DynamicLibrary.h"
+#include "JobParser.h"
+#include "JobRunner.h"
+#include "SimCoreClient.h"
+#include "Watchdog.h"
+
+namespace {
+
+constexpr std::streamsize kMaxJobSize = 1024 * 1024;
+
+bool ReadJob(const std::string& file, std::string* text) {
+    std::ifstream fileStream;
+    std::istream* in = &std::cin;
+    if (!file.empty() && file != "-") {
+        fileStream.open(file, std::ios::binary);
+        if (!fileStream)
+            return false;
+        in = &fileStream;
+    }
+    text->clear();
+    char chunk[8192];
+    while (in->read(chunk, sizeof chunk) || in->gcount() > 0) {
+        if (static_cast<std::streamsize>(text->size()) + in->gcount() > kMaxJobSize)
+            return false;
+        text->append(chunk, static_cast<size_t>(in->gcount()));
+    }
+    return !in->bad();
+}
+
+// The folder the plug-ins write their box record into, removed at the end.
+class BoxRecordFolder {
+public:
+    bool Create() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostsim-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        folder_ = pattern;
+        return true;
+    }
+    std::string File() const { return folder_ + "/boxes.txt"; }
+    void Remove() {
+        if (folder_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        folder_.clear();
+    }
+
+private:
+    std::string folder_;
+};
+
+BoxRecordFolder g_boxFolder;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "hostsim: %s\n", message.c_str());
+    std::printf("JOB ERROR: %s\n", message.c_str());
+    std::fflush(stdout);
+    return kExitJobError;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+        std::fprintf(stderr, "hostsim: %s\n%s", error.c_str(), kHostsimUsage);
+        return kExitJobError;
+    }
+    if (options.help) {
+        std::fputs(kHostsimUsage, stdout);
+        return kExitPassed;
+    }
+
+    // The job path is the user's, relative to where hostsim was started.
+    std::string jobText;
+    if (!ReadJob(options.jobFile, &jobText))
+        return Fail("cannot read the job '" + options.jobFile + "'");
+    const ParsedJob job = ParseJob(jobText);
+    if (!job.errors.empty()) {
+        for (const std::string& message : job.errors)
+            std::printf("JOB ERROR: %s\n", message.c_str());
+        std::fflush(stdout);
+        return kExitJobError;
+    }
+
+    if (!options.directory.empty() && !platform::ChangeDirectory(options.directory))
+        return Fail("cannot change to '" + options.directory + "'");
+
+    if (!g_boxFolder.Create())
+        return Fail("cannot create a folder for the message box record");
+    const int timeout = options.timeoutSeconds;
+    Watchdog watchdog(timeout, [timeout] {
+        std::printf("hostsim: the job did not finish within %d s, ending it\n", timeout);
+        std::fflush(stdout);
+        std::fprintf(stderr, "hostsim: the job did not finish within %d s\n", timeout);
+        g_boxFolder.Remove();
+        _exit(kExitTimeout);
+    });
+
+    // The plug-ins read these while they load.
+    setenv("VEXL_BOX_RECORD", g_boxFolder.File().c_str(), 1);
+    setenv("VEXL_BOX_ANSWERS", "ok", 0);
+
+    SimCoreClient core;
+    const std::string here = platform::CurrentDirectory();
+    if (!core.Load(here)) {
+        g_boxFolder.Remove();
+        return Fail("cannot load the core: " + core.Error());
+    }
+    core.Start();
+    core.sim.SetEcho(options.quiet ? 0 : 1);
+    if (!options.build.empty())
+        core.sim.SetBuild(options.build.c_str());
+    for (const auto& [inst, name] : options.profiles)
+        core.sim.SetProfileName(inst, name.c_str());
+
+    JobRunner runner(core, g_boxFolder.File());
+    const int status = runner.Run(job.commands);
+    g_boxFolder.Remove();
+    return status;
+}

@@ -1,0 +1,249 @@
+// hostsim end to end: the real program, run as a child process in a host tree
+// of its own, with the staged core and a test plug-in.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when the process did not exit normally
+    std::string output;
+};
+
+class HostsimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(dir_ / "Plugins");
+        fs::create_symlink(std::string(VEXL_STAGE_DIR) + "/Mach4Core.so", dir_ / "Mach4Core.so");
+        fs::create_symlink(VEXL_TEST_PLUGIN_PATH, dir_ / "Plugins/TestPlugin.m4pw");
+    }
+
+    // Runs hostsim on a job in the tree; output is stdout and stderr together.
+    RunResult Run(const std::string& job, std::vector<std::string> extra = {}) {
+        WriteFile(dir_ / "test.job", job);
+        std::vector<std::string> args = {std::string(VEXL_STAGE_DIR) + "/hostsim", "--dir",
+                                         dir_.Path(), "--job", dir_ / "test.job"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunProcess(args);
+    }
+
+    RunResult RunProcess(const std::vector<std::string>& args) {
+        const std::string outputPath = dir_ / "output.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            const int nullIn = open("/dev/null", O_RDONLY);
+            dup2(nullIn, 0);
+            std::vector<char*> argv;
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        RunResult result;
+        int wstatus = 0;
+        // Generous: hostsim's own watchdog ends a hung job long before this.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &wstatus, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (WIFEXITED(wstatus))
+            result.status = WEXITSTATUS(wstatus);
+        result.output = ReadFile(outputPath);
+        return result;
+    }
+
+    static bool Contains(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(HostsimTest, APassingJobDrivesEveryEntryPointAndReports) {
+    const RunResult run = Run("# every entry point once\n"
+                              "build 3264\n"
+                              "load\n"
+                              "expect-log TestPlugin loaded, id 1\n"
+                              "init 0\n"
+                              "expect-result 0\n"
+                              "msg 0 MSG_ENABLE 3 4\n"
+                              "expect-result 7\n"
+                              "asyncmsg 0 1004 10 4\n"
+                              "expect-result 6\n"
+                              "config 0\n"
+                              "expect-result 21\n"
+                              "expect-box second\n"
+                              "diag 0\n"
+                              "expect-result 22\n"
+                              "expect-lasterror diag called\n"
+                              "probe 0\n"
+                              "expect-result 23\n"
+                              "probe 7\n"
+                              "expect-result -13\n"
+                              "msg 7 MSG_ENABLE 1 0\n"
+                              "expect-result -1\n"
+                              "expect-no-log runs=2\n"
+                              "cleanup 0\n"
+                              "unload\n"
+                              "expect-log TestPlugin unloaded\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_TRUE(Contains(out, "  plug-in Plugins/TestPlugin.m4pw id 1\n")) << out;
+    EXPECT_TRUE(Contains(out, "> init 0 -> 0\n")) << out;
+    EXPECT_TRUE(Contains(out, "> msg 0 MSG_ENABLE 3 4 -> 7\n")) << out;
+    EXPECT_TRUE(Contains(out, "> asyncmsg 0 1004 10 4 (MSG_CONFIG_START) -> 6\n")) << out;
+    EXPECT_TRUE(Contains(out, "[host log 0] TestPlugin msg 1008\n")) << out;
+    EXPECT_TRUE(Contains(out, "[last error 0] TestPlugin: diag called\n")) << out;
+    EXPECT_TRUE(Contains(out, "  box: [TestPlugin Config] first line / second line \\ end -> ok\n"))
+        << out;
+    // The report.
+    EXPECT_TRUE(Contains(out, "==== hostsim report ====\nplug-ins loaded: 1\n"
+                              "  id 1  Plugins/TestPlugin.m4pw\n"
+                              "registrations: 1\n"
+                              "  id 1 type 59  Test|Test plug-in|1.2.3\n"
+                              "entry-point calls: 11\n"
+                              "  line 3: load -> 0\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "  line 21: msg 7 MSG_ENABLE 1 0 -> -1\n")) << out;
+    EXPECT_TRUE(Contains(out, "last errors: 1\n  [0] TestPlugin: diag called\n")) << out;
+    EXPECT_TRUE(Contains(out, "message boxes: 1\n  [TestPlugin Config] first line")) << out;
+    EXPECT_TRUE(Contains(out, "host log lines: 6\n")) << out;
+    EXPECT_TRUE(Contains(out, "checks: 13 passed, 0 failed\nresult: PASS, exit 0\n")) << out;
+    EXPECT_FALSE(Contains(out, "(end of job)")) << out;
+}
+
+TEST_F(HostsimTest, AFailedCheckIsReportedAndTheJobGoesOn) {
+    const RunResult run = Run("load\n"
+                              "init 0\n"
+                              "expect-result 5\n"
+                              "expect-log no such line\n"
+                              "expect-no-log TestPlugin init 0\n"
+                              "probe 0\n"
+                              "expect-result 23\n");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "CHECK FAILED: line 3: expect-result 5: got 0\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "CHECK FAILED: line 4: expect-log no such line: not found"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "CHECK FAILED: line 5: expect-no-log")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "> probe 0 -> 23\n")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "checks: 1 passed, 3 failed\n")) << run.output;
+    // The host closes what the job left open.
+    EXPECT_TRUE(Contains(run.output, "> cleanup 0 (end of job) -> 0\n")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "> unload (end of job) -> 0\n")) << run.output;
+}
+
+TEST_F(HostsimTest, JobErrorsEndWithStatusTwo) {
+    const struct {
+        const char* name;
+        const char* job;
+        std::function<void(const TempDir&)> prepare;
+        const char* message;
+    } cases[] = {
+        {"unknown command", "load\nlaunch now\ninit 0\n", nullptr,
+         "JOB ERROR: line 2: unknown command 'launch'"},
+        {"bad arguments", "load\ninit\n", nullptr, "JOB ERROR: line 2: init needs INST"},
+        {"call before load", "init 0\n", nullptr,
+         "JOB ERROR: line 1: init 0: the plug-ins are not loaded"},
+        {"set-up after load", "load\nbuild 3264\n", nullptr,
+         "JOB ERROR: line 2: host set-up must come before load"},
+        {"a plug-in that cannot be loaded", "load\n",
+         [](const TempDir& dir) { WriteFile(dir / "Plugins/Broken.m4pw", "not a library"); },
+         "JOB ERROR: line 1: cannot load Plugins/Broken.m4pw"},
+        {"no plug-ins", "load\n",
+         [](const TempDir& dir) { fs::remove(dir / "Plugins/TestPlugin.m4pw"); },
+         "JOB ERROR: line 1: no plug-ins"},
+        {"no core", "load\n", [](const TempDir& dir) { fs::remove(dir / "Mach4Core.so"); },
+         "cannot load the core"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tree;
+        fs::create_directory(tree / "Plugins");
+        fs::create_symlink(std::string(VEXL_STAGE_DIR) + "/Mach4Core.so", tree / "Mach4Core.so");
+        fs::create_symlink(VEXL_TEST_PLUGIN_PATH, tree / "Plugins/TestPlugin.m4pw");
+        if (c.prepare)
+            c.prepare(tree);
+        WriteFile(tree / "test.job", c.job);
+        const RunResult run = RunProcess({std::string(VEXL_STAGE_DIR) + "/hostsim", "--dir",
+                                          tree.Path(), "--job", tree / "test.job"});
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+    }
+}
+
+TEST_F(HostsimTest, AScriptWithAnErrorRunsNothing) {
+    const RunResult run = Run("load\ninit 0\nbogus\n");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_FALSE(Contains(run.output, "> load")) << run.output;
+    EXPECT_FALSE(fs::exists(dir_ / "Profiles")) << run.output;
+}
+
+TEST_F(HostsimTest, AMissingJobFileOrBadArgumentIsAJobError) {
+    const std::string hostsim = std::string(VEXL_STAGE_DIR) + "/hostsim";
+    RunResult run = RunProcess({hostsim, "--dir", dir_.Path(), "--job", dir_ / "missing.job"});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Contains(run.output, "cannot read the job")) << run.output;
+    run = RunProcess({hostsim, "--timeout", "soon"});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Contains(run.output, "usage: hostsim")) << run.output;
+}
+
+TEST_F(HostsimTest, TheProfileSurvivesARestartOfTheHost) {
+    const std::string job = "load\ninit 0\ncleanup 0\nunload\n";
+    ASSERT_EQ(Run(job).status, 0);
+    const RunResult second = Run(job + "expect-log TestPlugin init 0 runs=2\n");
+    EXPECT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(ReadFile(dir_ / "Profiles/Default/Machine.ini"), "[TestPlugin]\nRuns=2\n");
+
+    // Another profile, chosen on the command line or in the job, is another file.
+    const RunResult mill = Run(job + "expect-log runs=1\n", {"--profile", "0=Mill", "--quiet"});
+    EXPECT_EQ(mill.status, 0) << mill.output;
+    EXPECT_FALSE(Contains(mill.output, "[host log")) << mill.output;
+    const RunResult lathe = Run("profile 0 Lathe\n" + job + "expect-log runs=1\n");
+    EXPECT_EQ(lathe.status, 0) << lathe.output;
+    EXPECT_TRUE(fs::exists(dir_ / "Profiles/Mill/Machine.ini"));
+    EXPECT_TRUE(fs::exists(dir_ / "Profiles/Lathe/Machine.ini"));
+}
+
+TEST_F(HostsimTest, TheWatchdogEndsAHungJob) {
+    const RunResult run = Run("load\nsleep 600000\n", {"--timeout", "1"});
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_TRUE(Contains(run.output, "the job did not finish within 1 s")) << run.output;
+}
+
+TEST_F(HostsimTest, TheBoxAnswerRuleIsTheUsersWhenSet) {
+    WriteFile(dir_ / "test.job", "load\nconfig 0\nexpect-box TestPlugin Config\n");
+    setenv("VEXL_BOX_ANSWERS", "cancel", 1);
+    const RunResult run = RunProcess({std::string(VEXL_STAGE_DIR) + "/hostsim", "--dir",
+                                      dir_.Path(), "--job", dir_ / "test.job"});
+    unsetenv("VEXL_BOX_ANSWERS");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "second line \\ end -> cancel\n")) << run.output;
+}
+
+} // namespace

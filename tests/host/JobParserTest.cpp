@@ -1,0 +1,140 @@
+#include "JobParser.h"
+
+#include <gtest/gtest.h>
+
+#include "HostApi.h"
+#include "MessageNames.h"
+
+namespace {
+
+struct GoodLine {
+    const char* line;
+    JobVerb verb;
+    int32_t inst;
+    int32_t msg;
+    int32_t p1;
+    int32_t p2;
+    int32_t number;
+    const char* text;
+};
+
+TEST(JobParser, ReadsEveryCommand) {
+    const GoodLine cases[] = {
+        {"load", JobVerb::Load, 0, 0, 0, 0, 0, ""},
+        {"  unload  ", JobVerb::Unload, 0, 0, 0, 0, 0, ""},
+        {"init 0", JobVerb::Init, 0, 0, 0, 0, 0, ""},
+        {"cleanup 5\r", JobVerb::Cleanup, 5, 0, 0, 0, 0, ""},
+        {"init -1", JobVerb::Init, -1, 0, 0, 0, 0, ""},
+        {"init 0x10302", JobVerb::Init, 0x10302, 0, 0, 0, 0, ""},
+        {"config 1", JobVerb::Config, 1, 0, 0, 0, 0, ""},
+        {"diag 2", JobVerb::Diag, 2, 0, 0, 0, 0, ""},
+        {"probe 7", JobVerb::Probe, 7, 0, 0, 0, 0, ""},
+        {"msg 0 MSG_ENABLE 1 0", JobVerb::Msg, 0, MSG_ENABLE, 1, 0, 0, ""},
+        {"msg 1 1004", JobVerb::Msg, 1, MSG_CONFIG_START, 0, 0, 0, ""},
+        {"msg 0 9999 -5", JobVerb::Msg, 0, 9999, -5, 0, 0, ""},
+        {"asyncmsg 3 MSG_TIMEOUT 0xffffffff 2", JobVerb::AsyncMsg, 3, MSG_TIMEOUT, -1, 2, 0, ""},
+        {"sleep 250", JobVerb::Sleep, 0, 0, 0, 0, 250, ""},
+        {"sleep 0", JobVerb::Sleep, 0, 0, 0, 0, 0, ""},
+        {"expect-result -13", JobVerb::ExpectResult, 0, 0, 0, 0, -13, ""},
+        {"expect-log VEXL-Zentrel-USB Mach4 PlugIn, Version 0.53.263", JobVerb::ExpectLog, 0, 0, 0,
+         0, 0, "VEXL-Zentrel-USB Mach4 PlugIn, Version 0.53.263"},
+        {"expect-log \"  two spaces\"", JobVerb::ExpectLog, 0, 0, 0, 0, 0, "  two spaces"},
+        {"expect-log step #1", JobVerb::ExpectLog, 0, 0, 0, 0, 0, "step #1"},
+        {"expect-no-log ERROR", JobVerb::ExpectNoLog, 0, 0, 0, 0, 0, "ERROR"},
+        {"expect-lasterror VEXL: ", JobVerb::ExpectLastError, 0, 0, 0, 0, 0, "VEXL:"},
+        {"expect-box PlugIn Init", JobVerb::ExpectBox, 0, 0, 0, 0, 0, "PlugIn Init"},
+        {"build 3264", JobVerb::Build, 0, 0, 0, 0, 0, "3264"},
+        {"profile 2 My Mill", JobVerb::Profile, 2, 0, 0, 0, 0, "My Mill"},
+    };
+    for (const GoodLine& c : cases) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        const JobCommand& command = parsed.command;
+        EXPECT_EQ(command.verb, c.verb) << c.line;
+        EXPECT_EQ(command.inst, c.inst) << c.line;
+        EXPECT_EQ(command.msg, c.msg) << c.line;
+        EXPECT_EQ(command.p1, c.p1) << c.line;
+        EXPECT_EQ(command.p2, c.p2) << c.line;
+        EXPECT_EQ(command.number, c.number) << c.line;
+        EXPECT_EQ(command.text, c.text) << c.line;
+    }
+}
+
+TEST(JobParser, IgnoresBlankAndCommentLines) {
+    for (const char* line : {"", "   ", "\r", "# load", "   # init 0"})
+        EXPECT_EQ(ParseJobLine(line).kind, JobLine::Kind::Nothing) << "'" << line << "'";
+}
+
+TEST(JobParser, RejectsBadLinesWithAReason) {
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"launch", "unknown command 'launch'"},
+        {"Load", "unknown command"},
+        {"load 1", "takes no arguments"},
+        {"init", "needs INST"},
+        {"init 0 1", "needs INST"},
+        {"init zero", "bad instance"},
+        {"init 2147483648", "bad instance"},
+        {"init 0x100000000", "bad instance"},
+        {"msg 0", "needs INST MSG"},
+        {"msg 0 MSG_NOPE 1 2", "unknown message 'MSG_NOPE'"},
+        {"msg 0 MSG_ENABLE 1 2 3", "needs INST MSG"},
+        {"msg 0 MSG_ENABLE one", "bad P1"},
+        {"asyncmsg 0 1008 1 2x", "bad P2"},
+        {"sleep", "milliseconds"},
+        {"sleep -1", "milliseconds"},
+        {"sleep 3600001", "milliseconds"},
+        {"expect-result", "one integer"},
+        {"expect-result 1.5", "one integer"},
+        {"expect-log", "needs a text"},
+        {"expect-box \"\"", "needs a text"},
+        {"build", "build needs a text"},
+        {"build 0123456789012345678901234567890123456789012345678901234567890123", "build needs"},
+        {"profile 6 Mill", "INST (0 to 5)"},
+        {"profile 0", "INST (0 to 5) and NAME"},
+        {"profile 0 ../Other", "plain folder name"},
+        {"profile 0 ..", "plain folder name"},
+        {"expect-log a\x01"
+         "b",
+         "control character"},
+    };
+    for (const auto& c : cases) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Error) << c.line;
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos)
+            << c.line << " gave: " << parsed.error;
+    }
+    EXPECT_EQ(ParseJobLine(std::string(5000, 'x')).kind, JobLine::Kind::Error);
+}
+
+TEST(JobParser, AJobKeepsLineNumbersAndCollectsEveryError) {
+    const ParsedJob job = ParseJob("# demo\n"
+                                   "load\n"
+                                   "\n"
+                                   "init 0\r\n"
+                                   "bogus\n"
+                                   "init\n"
+                                   "unload");
+    ASSERT_EQ(job.commands.size(), 3u);
+    EXPECT_EQ(job.commands[0].lineNumber, 2);
+    EXPECT_EQ(job.commands[1].lineNumber, 4);
+    EXPECT_EQ(job.commands[1].command.source, "init 0");
+    EXPECT_EQ(job.commands[2].lineNumber, 7);
+    ASSERT_EQ(job.errors.size(), 2u);
+    EXPECT_EQ(job.errors[0].rfind("line 5: ", 0), 0u) << job.errors[0];
+    EXPECT_EQ(job.errors[1].rfind("line 6: ", 0), 0u) << job.errors[1];
+}
+
+TEST(JobParser, KnowsTheNameOfEveryHostMessage) {
+    for (int32_t number = MSG_CHANGE_TOOL; number <= MSG_TIMEOUT; ++number) {
+        const char* name = MessageNameOf(number);
+        ASSERT_NE(name, nullptr) << number;
+        EXPECT_EQ(MessageNumberOf(name), number) << name;
+    }
+    EXPECT_EQ(MessageNameOf(9999), nullptr);
+    EXPECT_EQ(MessageNumberOf("msg_enable"), std::nullopt);
+}
+
+} // namespace

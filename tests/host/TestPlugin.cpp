@@ -1,0 +1,140 @@
+// A small plug-in for testing the host stand-in. It reaches the core the way
+// a plug-in does (by name, in the library the host has already loaded) and
+// gives each entry point a result of its own, so a test can tell which one the
+// host called.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "HostApi.h"
+
+#define TEST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+decltype(&mcPluginRegister) g_register = nullptr;
+decltype(&mcCntlLog) g_log = nullptr;
+decltype(&mcCntlSetLastError) g_lastError = nullptr;
+decltype(&mcProfileGetInt) g_getInt = nullptr;
+decltype(&mcProfileWriteInt) g_writeInt = nullptr;
+
+bool BindCore() {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return false;
+    const std::string path = std::string(cwd) + "/" + MC_CORE_LIBRARY_NAME;
+    // Only the copy the host loaded: a second copy would be a second host.
+    void* core = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (core == nullptr)
+        return false;
+    g_register = reinterpret_cast<decltype(g_register)>(dlsym(core, "mcPluginRegister"));
+    g_log = reinterpret_cast<decltype(g_log)>(dlsym(core, "mcCntlLog"));
+    g_lastError = reinterpret_cast<decltype(g_lastError)>(dlsym(core, "mcCntlSetLastError"));
+    g_getInt = reinterpret_cast<decltype(g_getInt)>(dlsym(core, "mcProfileGetInt"));
+    g_writeInt = reinterpret_cast<decltype(g_writeInt)>(dlsym(core, "mcProfileWriteInt"));
+    return g_register && g_log && g_lastError && g_getInt && g_writeInt;
+}
+
+void Log(MINSTANCE inst, const std::string& text) {
+    g_log(inst, text.c_str(), __FILE__, __LINE__);
+}
+
+bool ValidInstance(MINSTANCE inst) {
+    return inst >= 0 && inst <= 5;
+}
+
+// Raises a "box" through the automation seam: one escaped record line.
+void RecordBox(const char* caption, const char* buttons, const char* text) {
+    const char* path = std::getenv("VEXL_BOX_RECORD");
+    const char* answer = std::getenv("VEXL_BOX_ANSWERS");
+    if (path == nullptr)
+        return;
+    auto escape = [](const char* s) {
+        std::string out;
+        for (; *s != '\0'; ++s) {
+            if (*s == '\n')
+                out += "\\n";
+            else if (*s == '\t')
+                out += "\\t";
+            else if (*s == '\\')
+                out += "\\\\";
+            else
+                out += *s;
+        }
+        return out;
+    };
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\t%s\t%s\t%s\n", escape(caption).c_str(), escape(buttons).c_str(),
+                     escape(text).c_str(), answer != nullptr ? answer : "");
+        std::fclose(f);
+    }
+}
+
+} // namespace
+
+TEST_PLUGIN_EXPORT int32_t mcPluginLoad(HMCPLUG id) {
+    if (!BindCore())
+        return kMcApiInit;
+    g_register(id, "Test", "Test plug-in", "1.2.3", kMcPluginTypeMotionDevice);
+    Log(0, "TestPlugin loaded, id " + std::to_string(id));
+    return kMcOk;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    // Counts its starts in the profile, so a test sees the profile survive.
+    int32_t runs = 0;
+    g_getInt(inst, "TestPlugin", "Runs", &runs, 0);
+    g_writeInt(inst, "TestPlugin", "Runs", runs + 1);
+    Log(inst, "TestPlugin init " + std::to_string(inst) + " runs=" + std::to_string(runs + 1));
+    return kMcOk;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginCleanup(MINSTANCE inst) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    Log(inst, "TestPlugin cleanup " + std::to_string(inst));
+    return kMcOk;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    Log(inst, "TestPlugin msg " + std::to_string(msg));
+    return p1 + p2;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    Log(inst, "TestPlugin asyncmsg " + std::to_string(msg));
+    return p1 - p2;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginConfig(MINSTANCE inst) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    RecordBox("TestPlugin Config", "OK", "first line\nsecond\tline \\ end");
+    return 21;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginDiag(MINSTANCE inst) {
+    if (!ValidInstance(inst))
+        return kMcInvalidInstance;
+    g_lastError(inst, "TestPlugin: diag called");
+    return 22;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginProbe(MINSTANCE inst) {
+    return ValidInstance(inst) ? 23 : kMcNotImplemented;
+}
+
+TEST_PLUGIN_EXPORT int32_t mcPluginUnload(void) {
+    Log(0, "TestPlugin unloaded");
+    return kMcOk;
+}
