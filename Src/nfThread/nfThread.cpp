@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <atomic>
 #include <pthread.h>
+#include <thread>
 #include <semaphore.h>
 
 #include "DebugLog.h"
@@ -36,23 +38,36 @@ public:
 
     int Lock() {
         int err = pthread_mutex_lock(&m_mutex);
-        if (err == 0)
-            return nfMUTEX_NO_ERROR;
-        nfReportApiError(__LINE__, "WaitForSingleObject(mutex)", err);
-        return nfMUTEX_MISC_ERROR;
+        if (err != 0) {
+            nfReportApiError(__LINE__, "WaitForSingleObject(mutex)", err);
+            return nfMUTEX_MISC_ERROR;
+        }
+        m_owner = std::this_thread::get_id();
+        ++m_depth;
+        return nfMUTEX_NO_ERROR;
     }
 
     int Unlock() {
+        // Only the owner may release it; anyone else fails and the owner
+        // keeps it, as the system's kernel mutexes behave.
+        if (m_owner.load() != std::this_thread::get_id()) {
+            vexlLog::Write(LOG_ERROR, "nfMutexInternal::Unlock() release(%s) failed", m_name);
+            nfReportApiError(__LINE__, "ReleaseMutex()", EPERM);
+            return nfMUTEX_MISC_ERROR;
+        }
+        if (--m_depth == 0)
+            m_owner = std::thread::id();
         int err = pthread_mutex_unlock(&m_mutex);
         if (err == 0)
             return nfMUTEX_NO_ERROR;
-        vexlLog::Write(LOG_ERROR, "nfMutexInternal::Unlock() release(%s) failed", m_name);
         nfReportApiError(__LINE__, "ReleaseMutex()", err);
         return nfMUTEX_MISC_ERROR;
     }
 
 private:
     pthread_mutex_t m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;  // guarded by m_mutex
     int m_created = -1;
     char m_name[40] = {};
 };
