@@ -1,0 +1,194 @@
+// The device object for one board: the link (transport, packets, recovery
+// thread), the board's identity and status, machine enable and outputs.
+// Other layers read its state through accessors that take the status lock.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "LinkTypes.h"
+#include "MessageQueue.h"
+#include "Protocol.h"
+#include "nfThread.h"
+
+class vexCommsDevice;
+class vexlExtraLog;
+
+// The output summary for the status windows.
+struct OutputInfo {
+    bool valid = false;
+    uint32_t commanded = 0;
+    uint32_t driven = 0;
+    uint32_t extra = 0;
+    uint16_t expandedInputs = 0;
+};
+
+// The parts of the board's configuration the output summary reads; filled
+// by the configuration packet's owner.
+struct OutputConfigView {
+    std::array<uint8_t, 4> stepDirMode{};  // per motor: 0 off, 1 or 2
+    int spindlePinSelect = 0;              // 1 or 2
+    bool expandedInputs = false;
+    uint32_t cpFreqDisabled = 0;
+    std::array<uint32_t, 2> chargePumpMasks{};
+};
+
+class DidazIraDevice {
+public:
+    enum ConnType { ConnNone = 0, ConnTCP = 1, ConnUDP = 2, ConnCOM = 3, ConnUSB = 4 };
+    enum EnableSubCmd { EnabNoCmd = 0, EnabPktTimeoutOk = 1, EnabPktTimeoutNotOk = 2, EnabCommsClose = 3 };
+
+    DidazIraDevice();
+    virtual ~DidazIraDevice();
+    DidazIraDevice(const DidazIraDevice&) = delete;
+    DidazIraDevice& operator=(const DidazIraDevice&) = delete;
+
+    // ---- session
+    int connect(const std::string& address);
+    void Disconnect();
+    bool pgdUpdate();
+    bool pgdGetStatus();
+    bool DeviceInfo();
+    std::string GetDevSysErrMsg();
+    int SetMachineEnable(bool enable, int subCmd);
+    void SendOutputs();
+    OutputInfo GetAllOutputInfo();
+
+    // ---- packets
+    int SendPacketWithAck(const uint8_t* packet, size_t len);
+    int SendPacketWithResponse(const uint8_t* packet, size_t len, uint8_t* response,
+                               size_t responseSize, int* receivedLen);
+    // Runs with the packet mutex held by the caller.
+    int ReceivePacket(uint32_t expectedCode, uint8_t* dest, size_t copyLen, int* receivedLen);
+    void SetPacketLog(vexlExtraLog* log);
+    void EnablePacketLogging(bool on) { m_packetLogging = on; }
+
+    // ---- link recovery
+    int SyncComms();
+    int SendECHO(uint32_t time, uint32_t seq, uint32_t* echoedSeq, uint32_t* echoedTime);
+    void ProcessCommError();
+    int GetCommsStatus();
+
+    // ---- state
+    bool IsConnected() const { return m_connected; }
+    bool IsCommError() const { return m_commError; }
+    int SyncStatus() const { return m_syncStatus; }
+    const std::string& Address() const { return m_address; }
+    int ConnectionType() const { return m_connType; }
+    bool MachineEnabled() const { return m_enable; }
+    void SetOutputBits(uint32_t bits) { m_outputBits = bits; }
+    uint32_t OutputBits() const { return m_outputBits; }
+    void SetSyncOutputsMask(uint32_t mask) { m_syncOutputsMask = mask; }
+    uint32_t SyncOutputsMask() const { return m_syncOutputsMask; }
+    void SetSpindleRunning(bool on) { m_spindleRunning = on; }
+    void SetOutputConfig(const OutputConfigView& view);
+    vexCommsDevice* Transport() const { return m_transport.get(); }
+
+    // Accessors of the latest status; 0 (or -1 where stated) without one.
+    uint32_t GetInputs();
+    int32_t GetMotorPosition(int motor);
+    int32_t GetFreeBufferEntries();
+    int32_t GetMoveId();
+    bool IsThreadingRpmLow();
+    bool IsThreading();
+    bool IsDeviceStopped();
+    int32_t GetSpindleOutputValue();
+    float GetSpindleRPM();
+    int32_t GetEncoderPosition();
+    int32_t GetGcodeLine();  // -1 without status
+    bool GetDeviceSystemError(int32_t* code, std::string* text);
+    bool StatusValid();
+    // A copy of the latest STAT reply; false without one.
+    bool CopyStatus(std::array<uint8_t, proto::kStatReplySize>& out);
+
+    // Identity.
+    int GetDeviceType();  // 255 when unknown
+    std::string GetSerialNumber();
+    int GetPcbRev();      // -1 when unknown
+    bool IdentityValid();
+    void GetFirmwareVersion(int version[3]);
+    void GetBootLoaderVersion(int version[3]);
+
+    // Probe latch (its use belongs to probing).
+    bool ProbeLatchRead() const { return m_probeLatchRead; }
+    bool ProbeDone() const { return m_probeDone; }
+    std::array<int32_t, 4> ProbeLatch();
+    void ArmProbeFlags();
+
+    // Counters.
+    uint32_t PacketsSent() const { return m_packetsSent; }
+
+private:
+    void SyncThread();
+    bool PostSyncCmd(int cmd, const char* prefix, bool waitAck);
+    bool StopRequested() const { return m_stopThread; }
+    void SleepUnlessStopped(int ms);
+    void ResetIdentity();
+    void LogPacket(const uint8_t* data, size_t len);
+    bool ReadProbeLatch();
+    void BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]);
+
+    // Link.
+    std::string m_address = "NoDevice";
+    int m_connType = ConnNone;
+    std::unique_ptr<vexCommsDevice> m_transport;
+    bool m_transportCreated = false;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_commError{false};
+    std::atomic<int> m_syncStatus{0};
+    uint32_t m_echoSeq = 0;  // resynchronisation thread only
+
+    // Machine.
+    std::atomic<bool> m_enable{false};
+    std::atomic<uint32_t> m_outputBits{0};
+    std::atomic<uint32_t> m_syncOutputsMask{0};
+    std::atomic<bool> m_spindleRunning{false};
+
+    // Status, guarded by m_statusMutex.
+    std::array<uint8_t, proto::kStatReplySize> m_status{};
+    std::array<uint8_t, proto::kStatReplySize> m_prevStatus{};
+    bool m_statusValid = false;
+    bool m_prevStatusValid = false;
+    std::string m_sysErrMsg = "No Device System Error Message";
+    OutputConfigView m_outputConfig;
+
+    // Identity, guarded by m_statusMutex.
+    bool m_identityValid = false;
+    std::array<uint8_t, proto::kInfoReplySize> m_info{};
+    int m_deviceType = proto::kDeviceTypeUnknown;
+    std::string m_serial = "00000";
+    int m_pcbRev = -1;
+
+    // Probe.
+    std::atomic<bool> m_probeLatchRead{false};
+    std::atomic<bool> m_probeDone{false};
+    std::array<int32_t, 4> m_latch{};  // guarded by m_statusMutex
+
+    // Locks, taken in the order command, packet, comm-error; status alone.
+    nfMutex m_statusMutex;
+    nfMutex m_commandMutex;
+    nfMutex m_firmwareMutex;
+    nfMutex m_packetMutex;
+    nfMutex m_commErrorMutex;
+    std::timed_mutex m_syncMutex;  // held by the resynchronisation thread while it works
+
+    // The resynchronisation thread and its queues.
+    std::thread m_syncThread;
+    std::atomic<std::thread::id> m_syncThreadId{};
+    std::atomic<bool> m_stopThread{false};
+    std::mutex m_sleepLock;  // wakes the thread's sleeps on a stop request
+    std::condition_variable m_sleepCv;
+    MessageQueue<SyncThreadMsg> m_cmdQueue;
+    MessageQueue<int> m_commStatusQueue;
+
+    // Packet log.
+    vexlExtraLog* m_packetLog = nullptr;
+    std::atomic<bool> m_packetLogging{false};
+    std::atomic<uint32_t> m_packetsSent{0};
+};

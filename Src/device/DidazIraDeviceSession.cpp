@@ -1,0 +1,354 @@
+// The device session: connect and disconnect, identification (INFO), the
+// status poll (STAT), machine enable (ENAB), outputs (OUTP) and the board's
+// error messages (EMSG).
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#include "Crc32Stm32.h"
+#include "DebugLog.h"
+#include "DeviceTypes.h"
+#include "DidazIraDevice.h"
+#include "KeyMarker.h"
+#include "StatusNames.h"
+#include "vexCommsDevice.h"
+#include "vexSocket.h"
+#include "vexVCOM.h"
+
+namespace {
+
+const char* const kEnableSubCmdNames[] = {"No Cmd", "PktTimeout OK", "PktTimeout Not OK",
+                                          "Comms Close"};
+const uint32_t kEnableSubCmdCodes[] = {proto::kEnabNoCmd, proto::kEnabPktTimeoutOk,
+                                       proto::kEnabPktTimeoutNotOk, proto::kEnabCommsClose};
+
+constexpr const char* kNoSysErr = "No Device System Error Message";
+constexpr const char* kSysErrUnavailable = "Unable to retrieve device system error message";
+
+}  // namespace
+
+DidazIraDevice::DidazIraDevice() { std::srand(unsigned(std::time(nullptr))); }
+
+DidazIraDevice::~DidazIraDevice() {
+    const char* prefix = "PGD destructor ";
+    vexlLog::Write(LOG_DEBUG, "PGD destructor ");
+    if (m_transportCreated && m_connected) {
+        if (m_commError) {
+            vexlLog::Write(LOG_DEBUG, "%scomm error, skip 'send close'", prefix);
+        } else {
+            vexlLog::Write(LOG_DEBUG, "%ssending COMMS CLOSE", prefix);
+            if (SetMachineEnable(false, EnabCommsClose) != 0)
+                vexlLog::Write(LOG_ERROR, "%sfailed sending COMMS CLOSE", prefix);
+        }
+        vexlLog::Write(LOG_DEBUG, "%s max send pkt len %u", prefix,
+                       m_transport->LargestFrameSent());
+    }
+    Disconnect();
+}
+
+int DidazIraDevice::connect(const std::string& address) {
+    const char* prefix = "pgd::connect ";
+    vexlLog::Write(LOG_INFO, "%s(%s)", "pgd::connect", address.c_str());
+    m_address = address;
+    {
+        nfMutexLocker lock(m_packetMutex);
+        if (strncasecmp(address.c_str(), "TCP", 3) == 0 || strncasecmp(address.c_str(), "UDP", 3) == 0) {
+            m_connType = strncasecmp(address.c_str(), "TCP", 3) == 0 ? ConnTCP : ConnUDP;
+            auto socket = std::make_unique<vexSocket>();
+            if (socket->OSErrorCode() != 0)
+                return proto::DEV_INIT_FAILED;
+            m_transport = std::move(socket);
+            m_transportCreated = true;
+            std::string host = address.size() > 4 ? address.substr(4) : std::string();
+            if (m_transport->OpenComms(host + ":" + std::to_string(proto::kTcpService)) != 0)
+                return proto::DEV_NOT_FOUND;
+        } else if (strncasecmp(address.c_str(), "COM", 3) == 0) {
+            m_connType = ConnCOM;
+            m_transport = std::make_unique<vexVCOM>();
+            m_transportCreated = true;
+            if (m_transport->OpenComms(address + ":115200") != 0)
+                return proto::DEV_NOT_FOUND;
+        } else {
+            vexlLog::Write(LOG_ERROR, "%s() Invalid COM device '%s'", "pgd::connect",
+                           address.c_str());
+            return proto::DEV_INVALID_COMM_TYPE;
+        }
+        m_connected = true;
+    }
+
+    m_cmdQueue.Clear();
+    m_stopThread = false;
+    try {
+        m_syncThread = std::thread(&DidazIraDevice::SyncThread, this);
+    } catch (...) {
+        vexlLog::Write(LOG_ERROR, "%scould not create the RESYNC thread! Err %d", prefix, 0);
+        return proto::DEV_THREAD_ERROR;
+    }
+
+    auto ack = std::make_shared<AckSemaphore>();
+    m_cmdQueue.Post(SyncThreadMsg{ack, SyncResync});
+    if (ack->WaitFor(std::chrono::milliseconds(1000)) != AckSemaphore::Ok) {
+        vexlLog::Write(LOG_ERROR, "%stimeout waiting for cmd ACK", prefix);
+        return proto::DEV_SYNC_FAILED;
+    }
+    if (!m_syncMutex.try_lock_for(std::chrono::milliseconds(2500))) {
+        vexlLog::Write(LOG_ERROR, "%stimeout waiting for sync", prefix);
+        return proto::DEV_SYNC_FAILED;
+    }
+    m_syncMutex.unlock();
+    vexlLog::Write(LOG_INFO, "%ssync to device, syncsts %d (%s)", prefix, m_syncStatus.load(),
+                   DeviceStatusName(m_syncStatus).c_str());
+
+    if (!DeviceInfo()) {
+        vexlLog::Write(LOG_ERROR, "%s no device info", prefix);
+        return proto::DEV_NO_INFO;
+    }
+    if (!pgdGetStatus()) {
+        vexlLog::Write(LOG_ERROR, "%s could not get status pkt", prefix);
+        return proto::DEV_NO_STATUS;
+    }
+    return proto::DEV_OK;
+}
+
+void DidazIraDevice::Disconnect() {
+    const char* prefix = "PGD::Disconnect ";
+    vexlLog::Write(LOG_DEBUG, "%sisConnected %d", prefix, int(m_connected.load()));
+    if (m_syncThread.joinable()) {
+        vexlLog::Write(LOG_DEBUG, "%sterminating resync thread", prefix);
+        {
+            std::lock_guard lock(m_sleepLock);
+            m_stopThread = true;
+        }
+        m_sleepCv.notify_all();
+        m_cmdQueue.Post(SyncThreadMsg{nullptr, SyncTerminate});
+        vexlLog::Write(LOG_DEBUG, "%safter POST, now calling Wait", prefix);
+        m_syncThread.join();
+        vexlLog::Write(LOG_DEBUG, "%sresync thread stopped", prefix);
+        m_cmdQueue.Clear();
+    }
+    if (m_connected) {
+        nfMutexLocker lock(m_packetMutex);
+        m_transport->Disconnect();
+        ResetIdentity();
+    }
+    m_connected = false;
+}
+
+void DidazIraDevice::ResetIdentity() {
+    nfMutexLocker lock(m_statusMutex);
+    m_identityValid = false;
+    m_info.fill(0);
+    m_deviceType = proto::kDeviceTypeUnknown;
+    m_serial = "00000";
+    m_pcbRev = -1;
+}
+
+bool DidazIraDevice::pgdUpdate() {
+    if (!m_connected || m_commError) {
+        vexlLog::Write(LOG_DEBUG, "%s while comms error", "pgdUpdate");
+        return false;
+    }
+    SendOutputs();
+    return pgdGetStatus();
+}
+
+bool DidazIraDevice::pgdGetStatus() {
+    const char* prefix = "pgdGetStatus: ";
+    nfMutexLocker command(m_commandMutex);
+    std::array<uint8_t, proto::kStatReplySize> reply{};
+    {
+        nfMutexLocker packet(m_packetMutex);
+        if (!m_connected)
+            return false;
+        uint8_t request[proto::kStatRequestSize] = {};
+        proto::PutU32(request, proto::kSTAT);
+        proto::PutU32(request + 4, m_spindleRunning ? 1 : 0);
+        LogPacket(request, sizeof request);
+        int sent = m_transport->Send(request, int(sizeof request));
+        ++m_packetsSent;
+        if (sent < int(sizeof request)) {
+            vexlLog::Write(LOG_ERROR, "%ssent %d bytes, expected %d", prefix, sent,
+                           int(sizeof request));
+            ProcessCommError();
+            return false;
+        }
+        int received = 0;
+        int sts = ReceivePacket(proto::kSTAT, reply.data(), reply.size(), &received);
+        if (sts != 0) {
+            vexlLog::Write(LOG_ERROR, "%serror %d (%s) from RcvPkt", prefix, sts,
+                           PacketStatusName(sts).c_str());
+            return false;
+        }
+        if (received == int(proto::kStatReplyOldSize)) {
+            vexlLog::Write(LOG_WARNING, "%sgot Rev6 response, padding with zeros", prefix);
+            std::memset(reply.data() + proto::kStatReplyOldSize, 0,
+                        reply.size() - proto::kStatReplyOldSize);
+            proto::PutI32(reply.data() + proto::stat::kGcodeLine, proto::stat::kOldFirmwareGcodeLine);
+        } else if (received != int(proto::kStatReplySize)) {
+            vexlLog::Write(LOG_ERROR, "%sread %d bytes, expected %d", prefix, received,
+                           int(proto::kStatReplySize));
+            ProcessCommError();
+            return false;
+        }
+    }
+
+    std::string sysErr = kNoSysErr;
+    if (proto::GetI32(reply.data() + proto::stat::kSysErrorCode) != 0)
+        sysErr = GetDevSysErrMsg();
+    uint16_t flags = proto::GetU16(reply.data() + proto::stat::kFlags);
+    if (!m_probeLatchRead && (flags & proto::stat::kFlagProbeTriggered)) {
+        vexlLog::Write(LOG_DEBUG, "%sprobe triggered, reading latches", prefix);
+        if (ReadProbeLatch()) {
+            std::array<int32_t, 4> latch = ProbeLatch();
+            vexlLog::Write(LOG_INFO, "%sProbe latch: %d, %d, %d, %d", prefix, latch[0], latch[1],
+                           latch[2], latch[3]);
+        }
+        m_probeLatchRead = true;
+    }
+    if (!m_probeDone && (flags & proto::stat::kFlagProbeDone)) {
+        vexlLog::Write(LOG_DEBUG, "%sprobe done", prefix);
+        m_probeDone = true;
+    }
+
+    nfMutexLocker status(m_statusMutex);
+    if (m_statusValid) {
+        m_prevStatus = m_status;
+        m_prevStatusValid = true;
+    }
+    m_status = reply;
+    m_statusValid = true;
+    m_sysErrMsg = sysErr;
+    return true;
+}
+
+bool DidazIraDevice::ReadProbeLatch() {
+    uint8_t request[proto::kPlatRequestSize];
+    proto::PutU32(request, proto::kPLAT);
+    uint8_t reply[proto::kPlatReplySize] = {};
+    int received = 0;
+    int sts = SendPacketWithResponse(request, sizeof request, reply, sizeof reply, &received);
+    nfMutexLocker lock(m_statusMutex);
+    if (sts != 0) {
+        vexlLog::Write(LOG_ERROR, "GetProbeLatchData(): PLAT failed, sts %d", sts);
+        m_latch.fill(int32_t(0x80000000u));
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        m_latch[i] = proto::GetI32(reply + 12 + 4 * i);
+    return true;
+}
+
+std::array<int32_t, 4> DidazIraDevice::ProbeLatch() {
+    nfMutexLocker lock(m_statusMutex);
+    return m_latch;
+}
+
+void DidazIraDevice::ArmProbeFlags() {
+    m_probeLatchRead = false;
+    m_probeDone = false;
+}
+
+std::string DidazIraDevice::GetDevSysErrMsg() {
+    if (m_commError) {
+        vexlLog::Write(LOG_DEBUG, "%s while comms error", "GetDevSysErrMsg");
+        return kSysErrUnavailable;
+    }
+    uint8_t request[proto::kEmsgRequestSize];
+    proto::PutU32(request, proto::kEMSG);
+    uint8_t reply[proto::kEmsgReplySize] = {};
+    int received = 0;
+    if (SendPacketWithResponse(request, sizeof request, reply, sizeof reply, &received) != 0)
+        return kSysErrUnavailable;
+    // The board's text need not be terminated inside the reply.
+    const char* text = reinterpret_cast<const char*>(reply + proto::kHeaderSize);
+    return std::string(text, strnlen(text, sizeof reply - proto::kHeaderSize));
+}
+
+void DidazIraDevice::BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]) {
+    proto::PutU32(request, proto::kINFO);
+    proto::PutU32(request + 4, 1);
+    for (size_t i = 0; i < proto::info::kFillerSize; ++i)
+        request[proto::info::kFiller + i] = uint8_t(std::rand());
+    WriteKeyGroupMarker(request + proto::info::kFiller, proto::info::kFillerSize, 0);
+    proto::PutU32(request + proto::info::kCrc, Crc32Stm32(request + 4, proto::info::kCrc - 4));
+}
+
+bool DidazIraDevice::DeviceInfo() {
+    uint8_t request[proto::kInfoRequestSize];
+    BuildInfoRequest(request);
+    {
+        nfMutexLocker lock(m_statusMutex);
+        m_identityValid = false;
+    }
+    std::array<uint8_t, proto::kInfoReplySize> reply{};
+    int received = 0;
+    int sts = SendPacketWithResponse(request, sizeof request, reply.data(), reply.size(), &received);
+    if (sts != 0) {
+        vexlLog::Write(LOG_ERROR, "Error %d (%s) in INFO resp", sts, PacketStatusName(sts).c_str());
+        ResetIdentity();
+        return false;
+    }
+    std::memset(reply.data() + proto::info::kKept, 0, reply.size() - proto::info::kKept);
+    const char* serial = reinterpret_cast<const char*>(reply.data() + proto::info::kSerial);
+    nfMutexLocker lock(m_statusMutex);
+    m_info = reply;
+    m_identityValid = true;
+    m_deviceType = reply[proto::info::kDeviceType];
+    m_serial.assign(serial, strnlen(serial, proto::info::kSerialSize));
+    m_pcbRev = (reply[proto::info::kPcbByte] >> 4) & 0x3;
+    int fw[3];
+    for (int i = 0; i < 3; ++i)
+        fw[i] = proto::GetI32(reply.data() + proto::info::kFirmwareVersion + 4 * i);
+    vexlLog::Write(LOG_INFO, "DeviceInfo: DevType %d (%s), S/N '%s', Firmware Ver %d.%d.%d, PCB rev %d (%s)",
+                   m_deviceType, GetDeviceTypeName(m_deviceType).c_str(), m_serial.c_str(), fw[0],
+                   fw[1], fw[2], m_pcbRev, GetPcbRevName(m_pcbRev).c_str());
+    return true;
+}
+
+int DidazIraDevice::SetMachineEnable(bool enable, int subCmd) {
+    const char* prefix = "pgd::SetMachineEnable ";
+    if (subCmd < EnabNoCmd || subCmd > EnabCommsClose)
+        subCmd = EnabNoCmd;
+    if (!m_connected || m_commError) {
+        vexlLog::Write(LOG_DEBUG, "%s while comms error", prefix);
+        return proto::DEV_CANNOT_COMMUNICATE;
+    }
+    if (GetDeviceType() >= proto::kBootLoaderOffset) {
+        m_enable = false;
+        if (enable) {
+            vexlLog::Write(LOG_WARNING, "%s(%d,%d) with bootloader, ignored, force disabled", prefix,
+                           int(enable), subCmd);
+            return proto::DEV_NOT_ALLOWED;
+        }
+    } else {
+        m_enable = enable;
+        uint8_t request[proto::kEnabSize];
+        proto::PutU32(request, proto::kENAB);
+        proto::PutU32(request + 4, (enable ? 1u : 0u) | kEnableSubCmdCodes[subCmd]);
+        int sts = SendPacketWithAck(request, sizeof request);
+        if (sts != 0) {
+            vexlLog::Write(LOG_ERROR, "%s(%d,%d) failed, sts %d (%s)", prefix, int(enable), subCmd,
+                           sts, PacketStatusName(sts).c_str());
+            if (sts == proto::PKT_ESTOP_ACTIVE)
+                return proto::DEV_ESTOP_ACTIVE;
+            if (sts == proto::PKT_NOT_CONFIGURED)
+                return proto::DEV_NOT_CONFIGURED;
+            return proto::DEV_COMM_ERROR;
+        }
+    }
+    vexlLog::Write(LOG_INFO, "%s machine %sabled, Cmd %s", prefix, enable ? "en" : "dis",
+                   kEnableSubCmdNames[subCmd]);
+    return proto::DEV_OK;
+}
+
+void DidazIraDevice::SendOutputs() {
+    uint8_t request[proto::kOutpSize];
+    proto::PutU32(request, proto::kOUTP);
+    proto::PutU32(request + 4, m_outputBits);
+    proto::PutU32(request + 8, m_syncOutputsMask);
+    int sts = SendPacketWithAck(request, sizeof request);
+    if (sts != 0)
+        vexlLog::Write(LOG_ERROR, "PGD::SendOutputs() failed, sts %d (%s)", sts,
+                       PacketStatusName(sts).c_str());
+}

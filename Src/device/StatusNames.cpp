@@ -1,0 +1,106 @@
+// The packet and device status tables of the board link.
+#include "StatusNames.h"
+
+#include <iterator>
+
+namespace {
+
+// Indexed by status + 3 (the host-side codes start at -3).
+constexpr const char* kPacketStatusNames[] = {
+    "Device not connected",
+    "ACK packet corrupt",
+    "Packet send failed",
+    "No error",
+    "Unknown command",
+    "Bad packet size",
+    "Invalid param",
+    "No HOME switch defined",
+    "Motor is on HOME switch",
+    "Motion queue full",
+    "Motion queue underrun",
+    "Motor already homing",
+    "Requested operation not allowed",
+    "Bootloader running",
+    "Bootloader error",
+    "Internal error",
+    "No spindle speed device",
+    "Feature not supported",
+    "No PROBE input defined",
+    "Probing active, operation not allowed",
+    "Probe input active, not allowed",
+    "Packet timeout",
+    "Internal machine state error",
+    "EStop active, action not allowed",
+    "Device not configured",
+    "Invalid actual or commanded RPM",
+    "Servo Fault is actve",
+};
+constexpr int kFirstPacketStatus = -3;
+
+constexpr const char* kDeviceStatusTexts[] = {
+    "No error",
+    "Invalid parameter",
+    "Invalid motor number",
+    "Device is busy",
+    "Homing internal error",
+    "On HOME switch",
+    "Invalid communication type",
+    "Communication error",
+    "Firmware download in progress",
+    "Firmware download failed",
+    "Firmware download aborted by user",
+    "No device found",
+    "Command not allowed",
+    "VEXL-385 unavailable",
+    "No PROBE input defined",
+    "PROBE already in progress",
+    "PROBE input already active",
+    "Unable to synchronize communications",
+    "EStop active, not allowed",
+    "Cannot communicate with device",
+    "Operation aborted",
+    "Operation not supported",
+};
+
+// Codes from 100 on are the link's own failures.
+constexpr const char* kInternalDeviceStatusTexts[] = {
+    "Device already open",
+    "Comms initialization failed",
+    "No device found",
+    "Could not read from device",
+    "Could not write to device",
+    "Device timeout",
+    "No info from device",
+    "Unknown device error",
+    "No status from device",
+    "Thread error",
+    "Device not configured",
+};
+constexpr int kFirstInternalDeviceStatus = 100;
+
+}  // namespace
+
+std::string PacketStatusName(int status) {
+    const long index = long(status) - kFirstPacketStatus;
+    if (index >= 0 && index < long(std::size(kPacketStatusNames)))
+        return kPacketStatusNames[index];
+    return "Unknown Packet Status " + std::to_string(status);
+}
+
+const char* DeviceStatusText(int status) {
+    if (status >= 0 && status < int(std::size(kDeviceStatusTexts)))
+        return kDeviceStatusTexts[status];
+    const long index = long(status) - kFirstInternalDeviceStatus;
+    if (index >= 0 && index < long(std::size(kInternalDeviceStatusTexts)))
+        return kInternalDeviceStatusTexts[index];
+    return nullptr;
+}
+
+std::string DeviceStatusName(int status) {
+    const char* text = DeviceStatusText(status);
+    if (text == nullptr)
+        return "Unknown Device Error " + std::to_string(status);
+    if (status >= kFirstInternalDeviceStatus)
+        return "Internal Device Error " + std::to_string(status) + " (" + text + ")";
+    return text;
+}
