@@ -4,6 +4,7 @@
 
 #include "LinkFixture.h"
 #include "Protocol.h"
+#include "vexCommsDevice.h"
 
 namespace {
 

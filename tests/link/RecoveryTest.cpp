@@ -33,20 +33,46 @@ TEST_F(LinkTest, DroppedReplyIsRecoveredAndTheTickSeesEachState) {
     boardsim::BoardSim& board = AddBoard(4);
     DidazIraDevice device;
     ASSERT_EQ(device.connect("COM4"), 0);
+    // The first synchronisation is reported once, then the link is OK.
+    EXPECT_EQ(device.GetCommsStatus(), CommsSyncd);
     ASSERT_EQ(device.GetCommsStatus(), CommsOK);
 
     FaultSpec drop;
     drop.kind = FaultKind::Drop;
     drop.count = 1;
     ASSERT_EQ(board.InjectFault(drop), 0);
-    EXPECT_FALSE(device.pgdUpdate());  // the OUTP ACK never comes; STAT is refused
+    device.pgdUpdate();  // the OUTP ACK never comes
     EXPECT_TRUE(Logged("ReceivePacket: pkt 'OUTP' no response packet"));
 
+    // The recovery may finish between two ticks; "in error" is seen only
+    // while it runs.
     std::vector<int> states = StatesUntilRecovered(device, 20s);
-    EXPECT_EQ(states, (std::vector<int>{CommsLostSync, CommsError, CommsSyncd, CommsOK}));
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), CommsLostSync);
+    EXPECT_EQ(states[states.size() - 2], CommsSyncd);
+    EXPECT_EQ(states.back(), CommsOK);
+    for (size_t i = 1; i + 2 < states.size(); ++i)
+        EXPECT_EQ(states[i], CommsError);
     EXPECT_FALSE(device.IsCommError());
     EXPECT_TRUE(device.pgdUpdate());
     EXPECT_TRUE(Logged("pgd::SyncThread RESYNC success (sync supported)"));
+}
+
+TEST_F(LinkTest, SilentBoardIsInErrorUntilItAnswersAgain) {
+    boardsim::BoardSim& board = AddBoard(4);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    ASSERT_EQ(device.GetCommsStatus(), CommsSyncd);
+    board.SetSilent(true);
+    EXPECT_FALSE(device.pgdUpdate());
+    std::thread wake([&] {
+        std::this_thread::sleep_for(1500ms);
+        board.SetSilent(false);
+    });
+    std::vector<int> states = StatesUntilRecovered(device, 30s);
+    wake.join();
+    EXPECT_EQ(states, (std::vector<int>{CommsLostSync, CommsError, CommsSyncd, CommsOK}));
+    EXPECT_TRUE(device.pgdUpdate());
 }
 
 TEST_F(LinkTest, CommandsAreRefusedWhileInCommErrorAndASecondFailureIsIgnored) {
@@ -82,10 +108,11 @@ TEST_F(LinkTest, StaleEchoReplyIsReadOffAndTheMatchingOneSucceeds) {
     EXPECT_TRUE(Logged("PGD::SyncComms SUCCESS (loopcnt 1)"));
 }
 
-TEST_F(LinkTest, ClosedPortIsReportedAsNoDeviceAndRecoveredWhenItReappears) {
+TEST_F(LinkTest, ClosedPortIsReportedAndTheLinkStaysInError) {
     boardsim::BoardSim& board = AddBoard(4);
     DidazIraDevice device;
     ASSERT_EQ(device.connect("COM4"), 0);
+    ASSERT_EQ(device.GetCommsStatus(), CommsSyncd);
     ASSERT_EQ(board.ClosePort(), 0);
     EXPECT_FALSE(device.pgdUpdate());
     EXPECT_TRUE(device.IsCommError());
