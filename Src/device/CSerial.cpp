@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
-CSerial::~CSerial() { Close(); }
+CSerial::~CSerial() {
+    Close();
+}
 
 int CSerial::Open(const char* devicePath, size_t /*inQueue*/, size_t /*outQueue*/,
                   bool overlapped) {
@@ -25,7 +27,9 @@ int CSerial::Open(const char* devicePath, size_t /*inQueue*/, size_t /*outQueue*
     return Result(0);
 }
 
-int CSerial::Close() { return Result(m_port.Close()); }
+int CSerial::Close() {
+    return Result(m_port.Close());
+}
 
 int CSerial::Configure(uint32_t baud, int dataBits, platform::Parity parity, int stopBits) {
     if (int rc = m_port.Configure(baud, dataBits, parity, stopBits); rc != 0)

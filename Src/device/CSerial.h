@@ -16,10 +16,10 @@ public:
     // Port events a caller may ask to be told about.
     enum EventMask : uint32_t {
         EventNone = 0,
-        EventRxChar = 0x01,  // a byte arrived
-        EventRxFlag = 0x02,  // the event character arrived
+        EventRxChar = 0x01, // a byte arrived
+        EventRxFlag = 0x02, // the event character arrived
         EventBreak = 0x40,
-        EventError = 0x80,   // framing, overrun or parity error
+        EventError = 0x80, // framing, overrun or parity error
     };
     // The mask a freshly opened port gets.
     static constexpr uint32_t kDefaultEventMask = EventRxChar | EventBreak | EventError;

@@ -39,7 +39,7 @@ constexpr const char* kPcbRevNames[] = {
     "Rev A", "Rev B", "Rev C", "Rev D", "Rev R", "Rev F", "Rev G", "Rev H",
 };
 
-}  // namespace
+} // namespace
 
 std::string GetDeviceTypeName(int type) {
     const int key = type == kUnknownTypeStored ? -1 : type;

@@ -22,7 +22,7 @@ void PutTime(std::vector<uint8_t>& out, const PacketLogTime& time) {
     PutLE(out, 0, 2);
 }
 
-}  // namespace
+} // namespace
 
 PacketLogTime PacketLogTimeNow() {
     PacketLogTime now;
@@ -56,8 +56,8 @@ std::string PacketLogDateText(const PacketLogTime& time) {
 std::vector<uint8_t> BuildPacketLogHeader(const std::string& dateText, const PacketLogTime& time,
                                           int64_t counter) {
     char title[128];
-    int n = std::snprintf(title, sizeof title, "%s%s\r\n%c", kPacketLogTitle, dateText.c_str(),
-                          0x1A);
+    int n =
+        std::snprintf(title, sizeof title, "%s%s\r\n%c", kPacketLogTitle, dateText.c_str(), 0x1A);
     // A date too long for the title is cut, but the line end and marker stay.
     if (n < 0 || size_t(n) >= sizeof title)
         n = std::snprintf(title, sizeof title, "%s%s\r\n%c", kPacketLogTitle, kPacketLogNoDate,

@@ -45,7 +45,7 @@ PacketLogParse ParseTitle(const uint8_t* data, size_t length, size_t& pos, std::
     return PacketLogParse::NotAPacketLog;
 }
 
-}  // namespace
+} // namespace
 
 PacketLogParse ParsePacketLog(const uint8_t* data, size_t length, PacketLogContents& out) {
     out = PacketLogContents{};

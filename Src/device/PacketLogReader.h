@@ -26,12 +26,12 @@ struct PacketLogContents {
 
 enum class PacketLogParse {
     Ok,
-    NotAPacketLog,    // the title or its end marker is missing
-    TruncatedHeader,  // the data ends inside the header
-    TruncatedRecord,  // the data ends inside a record
-    BadRecordLength,  // a record length shorter than its fixed part or over the limit
-    CannotRead,       // the file could not be read
-    TooLarge,         // the file is over kPacketLogMaxFileSize
+    NotAPacketLog,   // the title or its end marker is missing
+    TruncatedHeader, // the data ends inside the header
+    TruncatedRecord, // the data ends inside a record
+    BadRecordLength, // a record length shorter than its fixed part or over the limit
+    CannotRead,      // the file could not be read
+    TooLarge,        // the file is over kPacketLogMaxFileSize
 };
 
 // Logs bigger than this are not read in one piece.

@@ -64,21 +64,16 @@ constexpr const char* kDeviceStatusTexts[] = {
 
 // Codes from 100 on are the link's own failures.
 constexpr const char* kInternalDeviceStatusTexts[] = {
-    "Device already open",
-    "Comms initialization failed",
-    "No device found",
-    "Could not read from device",
-    "Could not write to device",
-    "Device timeout",
-    "No info from device",
-    "Unknown device error",
-    "No status from device",
-    "Thread error",
+    "Device already open",       "Comms initialization failed",
+    "No device found",           "Could not read from device",
+    "Could not write to device", "Device timeout",
+    "No info from device",       "Unknown device error",
+    "No status from device",     "Thread error",
     "Device not configured",
 };
 constexpr int kFirstInternalDeviceStatus = 100;
 
-}  // namespace
+} // namespace
 
 std::string PacketStatusName(int status) {
     const long index = long(status) - kFirstPacketStatus;

@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kNoDeviceError = "No Error";
 }
 
-vexCommsDevice::vexCommsDevice(std::string name) : m_name(std::move(name)) { ClearErrors(); }
+vexCommsDevice::vexCommsDevice(std::string name) : m_name(std::move(name)) {
+    ClearErrors();
+}
 
 vexCommsDevice::~vexCommsDevice() {
     vexlLog::Write(LOG_DEBUG, "vexCommsDevice destructor");
@@ -21,7 +23,9 @@ vexCommsDevice::~vexCommsDevice() {
     vexCommsDevice::Disconnect();
 }
 
-void vexCommsDevice::Disconnect() { vexlLog::Write(LOG_INFO, "vexCommsDevice::Disconnect()"); }
+void vexCommsDevice::Disconnect() {
+    vexlLog::Write(LOG_INFO, "vexCommsDevice::Disconnect()");
+}
 
 void vexCommsDevice::ClearErrors() {
     StoreOSError(0);
@@ -100,4 +104,4 @@ int TimeoutMs(double seconds) {
     return ms >= double(INT_MAX) ? INT_MAX : int(ms);
 }
 
-}  // namespace transport
+} // namespace transport

@@ -77,4 +77,4 @@ int LeadingInt(const std::string& text);
 // (or not a number) means 2 seconds.
 int TimeoutMs(double seconds);
 
-}  // namespace transport
+} // namespace transport

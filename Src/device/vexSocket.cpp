@@ -10,9 +10,13 @@ vexSocket::vexSocket() : vexCommsDevice("SOCKET") {
     m_initialised = true;
 }
 
-vexSocket::~vexSocket() { vexlLog::Write(LOG_DEBUG, "vexSocket destructor"); }
+vexSocket::~vexSocket() {
+    vexlLog::Write(LOG_DEBUG, "vexSocket destructor");
+}
 
-std::string vexSocket::GetAddress() const { return m_host + ":" + m_service; }
+std::string vexSocket::GetAddress() const {
+    return m_host + ":" + m_service;
+}
 
 int vexSocket::OpenComms(const std::string& address) {
     ClearErrors();
@@ -81,11 +85,10 @@ int vexSocket::Receive(uint8_t* buffer, int capacity, double timeoutSeconds) {
     const int ready = m_socket.WaitReadable(timeoutMs);
     if (ready == 0) {
         const uint32_t endMs = platform::MonotonicMs();
-        SetDeviceError(proto::DEV_TIMEOUT, "no data, start=" + std::to_string(startMs) +
-                                               ", end=" + std::to_string(endMs) +
-                                               " (delta=" + std::to_string(endMs - startMs) +
-                                               " ms, timeout=" + std::to_string(timeoutMs) +
-                                               " ms)");
+        SetDeviceError(proto::DEV_TIMEOUT,
+                       "no data, start=" + std::to_string(startMs) + ", end=" +
+                           std::to_string(endMs) + " (delta=" + std::to_string(endMs - startMs) +
+                           " ms, timeout=" + std::to_string(timeoutMs) + " ms)");
         return -1;
     }
     int got = -1;

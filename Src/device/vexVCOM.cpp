@@ -16,7 +16,7 @@ namespace {
 constexpr int kPortAlreadyOpenOSError = 110;
 constexpr int kShortWriteOSError = 29;
 
-constexpr uint32_t kBaudDataBits = 8;
+constexpr int kDataBits = 8;
 constexpr int kStopBits = 1;
 // A packet whose status word is missing is logged with this status.
 constexpr int kNoStatus = 9999;
@@ -26,15 +26,19 @@ char CodeChar(const std::vector<uint8_t>& packet, size_t i) {
     return i < packet.size() ? char(packet[i]) : ' ';
 }
 
-}  // namespace
+} // namespace
 
 vexVCOM::vexVCOM() : vexCommsDevice("VCOM"), m_decoder(proto::kMaxPacket) {
     m_initialised = true;
 }
 
-vexVCOM::~vexVCOM() { vexlLog::Write(LOG_DEBUG, "vexVCOM destructor"); }
+vexVCOM::~vexVCOM() {
+    vexlLog::Write(LOG_DEBUG, "vexVCOM destructor");
+}
 
-std::string vexVCOM::GetAddress() const { return m_port + ":" + m_baudText; }
+std::string vexVCOM::GetAddress() const {
+    return m_port + ":" + m_baudText;
+}
 
 int vexVCOM::OpenComms(const std::string& address) {
     ClearErrors();
@@ -68,8 +72,8 @@ int vexVCOM::OpenComms(const std::string& address) {
     m_portOpen = true;
     ResetStream();
 
-    if (int rc = m_serial.Configure(uint32_t(baud), kBaudDataBits, platform::Parity::None,
-                                    kStopBits);
+    if (int rc =
+            m_serial.Configure(uint32_t(baud), kDataBits, platform::Parity::None, kStopBits);
         rc != 0)
         return FailConfigure(rc, "configuring " + shownPath);
     if (int rc = m_serial.SetEventMask(CSerial::EventNone); rc != 0)

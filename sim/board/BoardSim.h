@@ -1,0 +1,181 @@
+// The board stand-in, in process: one object is one board with its firmware,
+// serving a pseudo-terminal published as a USB CDC COM port and/or a TCP
+// port on 127.0.0.1, from a serving thread of its own. Tests move the
+// board's state, inject faults into its replies and read its counters; the
+// boardsim program wraps the same object.
+//
+// Every call may be made from any thread. Calls that change the links
+// (Start*, Stop, ClosePort, Reappear, SendDeviceMessage) are carried out by
+// the serving thread and return when they are done. Results are 0 or an OS
+// error code (errno values), never exceptions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace boardsim {
+
+struct Version3 {
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t build = 0;
+};
+
+// Who the board says it is.
+struct BoardConfig {
+    // Model 0..8 (0 VEXL-150 ... 8 VEXL-170; see the device type table).
+    int deviceType = 3;
+    // PCB revision 0..7, written to the high nibble of INFO byte 49, so that
+    // revisions 0..3 occupy bits 4-5 alone. 8..15 are accepted to fake a
+    // board whose revision the plug-in does not know.
+    int pcbRevision = 1;
+    // At most 19 characters reach the wire (zero-terminated in 20 bytes).
+    std::string serialNumber = "12345";
+    Version3 firmware{0, 60, 208};
+    Version3 bootLoader{1, 2, 3};
+    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP and
+    // PLAT are answered with an ACK of status 10 (Bootloader running); STAT,
+    // INFO and EMSG are answered as usual.
+    bool bootLoaderMode = false;
+    // Older firmware: STAT is answered with 68 bytes.
+    bool oldFirmware = false;
+    // Where the COM links go; empty: platform::ComNameRegistry's default.
+    std::string comDirectory;
+};
+
+// What goes wrong with replies, on request.
+enum class FaultKind : int {
+    Drop = 0,        // the reply is not sent
+    Delay,           // the reply is sent param milliseconds late
+    Corrupt,         // payload bytes (or, in an ACK, the status) inverted; still framed
+    Truncate,        // only the first half of the reply is sent, still framed
+    StaleEcho,       // ECHO only: first a reply with the previous exchange's values
+                     // (or, before any exchange, the sequence and time less one)
+    MsgBeforeReply,  // a "MSG " packet (text, or a default) goes out first
+    RuntBeforeReply, // a framed packet of param bytes (1..7, default 7) goes out first
+};
+constexpr int kFaultKindCount = 7;
+
+// A fault applies to the next `count` replies it can apply to, or, when
+// oneIn > 0, to every oneIn-th of them until cleared (count is then unused).
+struct FaultSpec {
+    FaultKind kind = FaultKind::Drop;
+    int count = 1;
+    int oneIn = 0;
+    int param = 0;    // Delay: milliseconds (0..60000); Runt: length (1..7)
+    std::string text; // MsgBeforeReply: the message text
+};
+
+struct Counters {
+    uint64_t requests = 0;        // complete request packets handled
+    uint64_t unknownRequests = 0; // of them with a code outside the command table
+    uint64_t replies = 0;         // replies sent (extra packets and MSGs not included)
+    uint64_t faultsApplied = 0;   // each fault applied to a reply counts once
+    uint64_t badFrames = 0;       // framing errors, and packets too short to carry a code
+    uint64_t oversized = 0;       // requests cut to the size limit
+    uint64_t badCrc = 0;          // INFO requests refused for their CRC
+    uint64_t badSize = 0;         // requests refused for their size
+    uint64_t deviceMessages = 0;  // "MSG " packets sent (on request or as a fault)
+};
+
+class BoardSim {
+public:
+    explicit BoardSim(BoardConfig config = {});
+    ~BoardSim(); // Stop()
+    BoardSim(const BoardSim&) = delete;
+    BoardSim& operator=(const BoardSim&) = delete;
+
+    // Config validation: EINVAL for a type outside 0..8 or a revision
+    // outside 0..15.
+    static int Validate(const BoardConfig& config);
+    const BoardConfig& Config() const;
+
+    // Creates a pty, links "<COM dir>/devices/USBSER<nnn>" (nnn: the COM
+    // number in three digits) to its slave and publishes "COM<n>" -> that
+    // link. comNumber 1..99; EADDRINUSE when this board already serves one.
+    int StartSerial(int comNumber);
+    // Listens on 127.0.0.1:port (0: the system picks); *boundPort gets the
+    // port. Connections are served as they come (a few at a time).
+    int StartTcp(uint16_t port, uint16_t* boundPort = nullptr);
+    // Ends the serving thread, closes every link and removes the COM links.
+    void Stop();
+
+    // Where the port is published ("<COM dir>/COM<n>"), the USBSER link and
+    // the pty slave behind it now; empty when not serving serial.
+    std::string ComLinkPath() const;
+    std::string UsbDevicePath() const;
+    std::string SlavePath() const;
+    int ComNumber() const;    // 0 when not serving serial
+    uint16_t TcpPort() const; // 0 when not listening
+
+    // --- The machine, as the next STAT reports it ---
+    void SetInputs(uint32_t bits);
+    uint32_t Inputs() const;
+    void SetPositions(const std::array<int32_t, 4>& steps);
+    std::array<int32_t, 4> Positions() const;
+    void SetMoveId(int32_t id);
+    void SetFreeEntries(int32_t entries); // 1024 at start
+    void SetHomingStates(const std::array<uint8_t, 4>& states);
+    void SetStatusFlags(uint16_t flags);
+    void SetOutputFlags(uint16_t flags);
+    void SetSpindle(uint32_t value, float rpm);
+    void SetEncoder(int32_t counts);
+    void SetGcodeLine(int32_t line);
+    // A system error: STAT bytes 36-39 carry code, EMSG returns the text
+    // (at most 119 characters reach the wire).
+    void RaiseSystemError(uint32_t code, const std::string& text);
+    void ClearSystemError();
+    // Latched probe positions, returned by PLAT.
+    void SetLatch(const std::array<int32_t, 4>& steps);
+
+    // --- What the plug-in told the board ---
+    uint32_t Outputs() const;              // the bits of the last OUTP
+    uint32_t SyncMask() const;             // its synchronised-output mask
+    bool Enabled() const;                  // the enable bit of the last accepted ENAB
+    uint32_t LastEnableSubCommand() const; // its sub-command (word & 0xFFFF0000)
+    uint32_t LastStatWord() const;         // the word of the last STAT request
+
+    // ENAB requests to enable are answered with this packet status (for
+    // example 20 EStop active or 21 not configured); 0 accepts. Disabling is
+    // always accepted: a board must never refuse to stop.
+    void SetEnableRefusal(int32_t packetStatus);
+
+    // Sends an unsolicited "MSG " packet now on every open link.
+    int SendDeviceMessage(const std::string& text);
+
+    // --- Faults ---
+    // EINVAL for a count or oneIn below 0, a parameter out of range, or both
+    // count and oneIn 0 (which would do nothing). A new fault of a kind
+    // replaces the earlier one of that kind; kinds combine.
+    int InjectFault(const FaultSpec& spec);
+    void ClearFault(FaultKind kind);
+    void ClearFaults();
+    // Silent: requests are read and counted but nothing is answered.
+    void SetSilent(bool silent);
+    bool Silent() const;
+    // Closes the pty master (the plug-in's reads fail) and removes the COM
+    // link; TCP connections and the listener are closed too. ENOTCONN when
+    // nothing was open.
+    int ClosePort();
+    // A new pty under the same COM number (the links point at it), and the
+    // listener on the same TCP port again; on an open port this is an unplug
+    // and replug. ENOTCONN when the board never served a port.
+    int Reappear();
+    bool PortOpen() const;
+
+    Counters GetCounters() const;
+    // Requests received with this command code ("STAT" as proto::Code gives
+    // it); codes outside the command table are counted together, under any
+    // of them.
+    uint64_t RequestCount(uint32_t code) const;
+    void ResetCounters();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace boardsim

@@ -1,0 +1,91 @@
+// What a BoardSim holds: the firmware and machine state under one lock, the
+// links that only the serving thread touches, and the task queue through
+// which API calls reach that thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BoardSim.h"
+#include "FaultPlan.h"
+#include "Firmware.h"
+#include "Link.h"
+#include "LoopbackListener.h"
+#include "MachineState.h"
+#include "PtyPort.h"
+
+namespace boardsim {
+
+struct BoardSim::Impl {
+    explicit Impl(BoardConfig config);
+    ~Impl();
+
+    // --- Guarded by stateLock ---
+    mutable std::mutex stateLock;
+    Firmware firmware;
+    MachineState machine;
+    FaultPlan faults;
+    bool silent = false;
+    uint64_t replies = 0;
+    uint64_t faultsApplied = 0;
+    uint64_t framingErrors = 0;
+    uint64_t oversized = 0;
+    uint64_t deviceMessages = 0;
+    // A copy of the link facts for the getters.
+    std::string comLinkPath, usbPath, slavePath;
+    int comNumber = 0;
+    uint16_t tcpPort = 0;
+    bool portOpen = false;
+
+    const int64_t startMs; // the device clock counts from here
+
+    // --- Serving thread only (or the caller of Call while no thread runs) ---
+    PtyPort pty;
+    LoopbackListener tcp;
+    std::unique_ptr<Link> serial;
+    std::vector<std::unique_ptr<Link>> clients;
+    bool stopRequested = false;
+    static constexpr size_t kMaxClients = 4;
+
+    // --- The thread and its tasks ---
+    std::mutex apiLock; // one link-changing call at a time
+    std::mutex taskLock;
+    struct Task {
+        std::function<int()> work;
+        std::promise<int> done;
+    };
+    std::deque<Task> tasks;
+    int wakeFd = -1;
+    std::thread thread;
+
+    // Runs work on the serving thread (starting it if needed) and returns
+    // its result.
+    int Call(std::function<int()> work);
+    int CallLocked(std::function<int()> work); // apiLock held
+    // Ends the thread after closing every link.
+    void StopThread();
+
+    // Serving-thread side (ServingLoop.cpp).
+    void Serve();
+    void RunTasks();
+    void ReadSerial();
+    void AcceptClients();
+    bool ReadClient(Link& link); // false: the connection is gone
+    void OnPacket(Link& link, const uint8_t* data, size_t len, bool cut);
+    void PublishLinkFacts();
+    void CloseAllLinks();
+    int SendMessageToAll(const std::vector<uint8_t>& packet);
+};
+
+// Milliseconds on the monotonic clock, without wrap.
+int64_t NowMs();
+
+} // namespace boardsim

@@ -1,0 +1,204 @@
+// The control-line parser: words split on blanks, numbers strict (no sign,
+// no trailing junk, no overflow), texts taken as the rest of the line.
+#include "ControlCommand.h"
+
+#include <cstddef>
+
+namespace boardsim {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the first word; `rest` keeps everything after its blank.
+std::string_view NextWord(std::string_view& rest) {
+    rest = Trim(rest);
+    size_t end = 0;
+    while (end < rest.size() && !IsBlank(rest[end]))
+        ++end;
+    std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    rest = Trim(rest);
+    return word;
+}
+
+int DigitValue(char c, int base) {
+    int v = -1;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+    return v < base ? v : -1;
+}
+
+bool ParseUnsigned(std::string_view word, int base, uint64_t max, uint64_t* out) {
+    if (base == 16 && word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
+        word.remove_prefix(2);
+    if (word.empty())
+        return false;
+    uint64_t value = 0;
+    for (char c : word) {
+        const int d = DigitValue(c, base);
+        if (d < 0)
+            return false;
+        value = value * uint64_t(base) + uint64_t(d);
+        if (value > max)
+            return false;
+    }
+    *out = value;
+    return true;
+}
+
+struct Verb {
+    const char* name;
+    ControlOp op;
+};
+
+constexpr Verb kVerbs[] = {
+    {"inputs", ControlOp::Inputs},
+    {"syserr", ControlOp::SystemError},
+    {"enable-refusal", ControlOp::EnableRefusal},
+    {"msg", ControlOp::Message},
+    {"drop", ControlOp::Drop},
+    {"drop-one-in", ControlOp::DropOneIn},
+    {"delay", ControlOp::Delay},
+    {"corrupt", ControlOp::Corrupt},
+    {"truncate", ControlOp::Truncate},
+    {"stale-echo", ControlOp::StaleEcho},
+    {"msg-before-ack", ControlOp::MsgBeforeAck},
+    {"runt", ControlOp::Runt},
+    {"silent", ControlOp::Silent},
+    {"close", ControlOp::Close},
+    {"reappear", ControlOp::Reappear},
+    {"clear", ControlOp::ClearFaults},
+    {"status", ControlOp::Status},
+    {"quit", ControlOp::Quit},
+};
+
+ParsedControl Fail(std::string why) {
+    ParsedControl p;
+    p.error = std::move(why);
+    return p;
+}
+
+// Parses the argument words of one verb into the command.
+ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_view rest) {
+    ParsedControl p;
+    p.command.op = op;
+    ControlCommand& c = p.command;
+    const std::string name(verb);
+    auto number = [&](int base, uint64_t max, const char* what, uint64_t* out) {
+        std::string_view word = NextWord(rest);
+        if (word.empty())
+            return Fail(name + ": missing " + what);
+        if (!ParseUnsigned(word, base, max, out))
+            return Fail(name + ": bad " + what + " '" + std::string(word) + "'");
+        return ParsedControl{true, {}, {}};
+    };
+    uint64_t v = 0;
+    ParsedControl r;
+    switch (op) {
+    case ControlOp::Inputs:
+        if (r = number(16, 0xFFFFFFFFu, "HEX", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::SystemError:
+        if (r = number(10, 0xFFFFFFFFu, "CODE", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        c.text = std::string(rest);
+        rest = {};
+        break;
+    case ControlOp::EnableRefusal:
+        if (r = number(10, 255, "status (0..255)", &v); !r.ok)
+            return r;
+        c.value = int32_t(v);
+        break;
+    case ControlOp::Message:
+        if (rest.empty())
+            return Fail("msg: missing TEXT");
+        c.text = std::string(rest);
+        rest = {};
+        break;
+    case ControlOp::Delay:
+        if (r = number(10, kMaxFaultCount, "N", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        if (r = number(10, 60000, "MS (0..60000)", &v); !r.ok)
+            return r;
+        c.value = int32_t(v);
+        break;
+    case ControlOp::Runt:
+        if (r = number(10, kMaxFaultCount, "N", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        if (!rest.empty()) {
+            if (r = number(10, 7, "LENGTH (1..7)", &v); !r.ok)
+                return r;
+            if (v == 0)
+                return Fail("runt: bad LENGTH (1..7) '0'");
+            c.value = int32_t(v);
+        }
+        break;
+    case ControlOp::Drop:
+    case ControlOp::DropOneIn:
+    case ControlOp::Corrupt:
+    case ControlOp::Truncate:
+    case ControlOp::StaleEcho:
+    case ControlOp::MsgBeforeAck:
+        if (r = number(10, kMaxFaultCount, op == ControlOp::DropOneIn ? "K" : "N", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::Silent: {
+        const std::string_view word = NextWord(rest);
+        if (word != "on" && word != "off")
+            return Fail("silent: expected on or off");
+        c.on = word == "on";
+        break;
+    }
+    default:
+        break;
+    }
+    if (!rest.empty())
+        return Fail(name + ": unexpected '" + std::string(rest) + "'");
+    if (c.text.size() > kMaxControlText)
+        return Fail(name + ": text longer than " + std::to_string(kMaxControlText) + " characters");
+    p.ok = true;
+    return p;
+}
+
+} // namespace
+
+ParsedControl ParseControlLine(std::string_view line) {
+    if (line.size() > kMaxControlLine)
+        return Fail("line longer than " + std::to_string(kMaxControlLine) + " characters");
+    for (char c : line) {
+        if (c == '\0')
+            return Fail("line holds a NUL character");
+    }
+    std::string_view rest = line;
+    const std::string_view verb = NextWord(rest);
+    if (verb.empty())
+        return Fail("empty command");
+    for (const Verb& v : kVerbs) {
+        if (verb == v.name)
+            return ParseArguments(v.op, verb, rest);
+    }
+    return Fail("unknown command '" + std::string(verb) + "'");
+}
+
+} // namespace boardsim

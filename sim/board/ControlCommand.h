@@ -1,0 +1,55 @@
+// The control language of boardsim: one command per line, parsed without
+// side effects into a ControlCommand, or refused with a reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace boardsim {
+
+enum class ControlOp {
+    Inputs,        // inputs HEX
+    SystemError,   // syserr CODE [TEXT]   (code 0 clears)
+    EnableRefusal, // enable-refusal N
+    Message,       // msg TEXT
+    Drop,          // drop N
+    DropOneIn,     // drop-one-in K
+    Delay,         // delay N MS
+    Corrupt,       // corrupt N
+    Truncate,      // truncate N
+    StaleEcho,     // stale-echo N
+    MsgBeforeAck,  // msg-before-ack N
+    Runt,          // runt N [LENGTH]
+    Silent,        // silent on|off
+    Close,         // close
+    Reappear,      // reappear
+    ClearFaults,   // clear
+    Status,        // status
+    Quit,          // quit
+};
+
+struct ControlCommand {
+    ControlOp op = ControlOp::Status;
+    uint32_t number = 0; // the HEX, CODE, N or K; for fault commands 0 clears
+    int32_t value = 0;   // refusal status, delay milliseconds, runt length (0: default)
+    bool on = false;     // silent
+    std::string text;    // syserr and msg
+};
+
+struct ParsedControl {
+    bool ok = false;
+    ControlCommand command;
+    std::string error; // why the line was refused
+};
+
+// Lines longer than this are refused whole.
+constexpr size_t kMaxControlLine = 1024;
+// Longest text a command may carry (a device message packet's room).
+constexpr size_t kMaxControlText = 255;
+// Largest fault count or interval accepted.
+constexpr uint32_t kMaxFaultCount = 1000000;
+
+ParsedControl ParseControlLine(std::string_view line);
+
+} // namespace boardsim

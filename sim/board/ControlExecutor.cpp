@@ -1,0 +1,163 @@
+// Control commands applied to a BoardSim.
+#include "ControlExecutor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Protocol.h"
+
+namespace boardsim {
+
+namespace {
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", unsigned(v));
+    return buf;
+}
+
+std::string Result(int rc, const std::string& what) {
+    if (rc == 0)
+        return "ok " + what;
+    return "error " + what + ": " + std::strerror(rc);
+}
+
+FaultKind KindOf(ControlOp op) {
+    switch (op) {
+    case ControlOp::Delay:
+        return FaultKind::Delay;
+    case ControlOp::Corrupt:
+        return FaultKind::Corrupt;
+    case ControlOp::Truncate:
+        return FaultKind::Truncate;
+    case ControlOp::StaleEcho:
+        return FaultKind::StaleEcho;
+    case ControlOp::MsgBeforeAck:
+        return FaultKind::MsgBeforeReply;
+    case ControlOp::Runt:
+        return FaultKind::RuntBeforeReply;
+    default:
+        return FaultKind::Drop;
+    }
+}
+
+// A fault command: N (or K) of 0 clears the fault of that kind.
+std::string Fault(BoardSim& board, const ControlCommand& c) {
+    const FaultKind kind = KindOf(c.op);
+    if (c.number == 0) {
+        board.ClearFault(kind);
+        return "ok fault cleared";
+    }
+    FaultSpec spec;
+    spec.kind = kind;
+    if (c.op == ControlOp::DropOneIn) {
+        spec.count = 0;
+        spec.oneIn = int(c.number);
+    } else {
+        spec.count = int(c.number);
+    }
+    spec.param = c.value;
+    const int rc = board.InjectFault(spec);
+    return Result(rc, "fault set");
+}
+
+} // namespace
+
+std::string StatusWords(const BoardSim& board) {
+    const Counters c = board.GetCounters();
+    const BoardConfig& cfg = board.Config();
+    std::string s;
+    auto add = [&s](const char* key, const std::string& value) {
+        if (!s.empty())
+            s += ' ';
+        s += key;
+        s += '=';
+        s += value;
+    };
+    auto num = [](uint64_t v) { return std::to_string(v); };
+    add("com", board.ComNumber() > 0 ? "COM" + num(uint64_t(board.ComNumber())) : "none");
+    add("tcp", num(board.TcpPort()));
+    add("port", board.PortOpen() ? "open" : "closed");
+    add("type", num(uint64_t(cfg.deviceType)));
+    add("bootloader", cfg.bootLoaderMode ? "1" : "0");
+    add("silent", board.Silent() ? "on" : "off");
+    add("enabled", board.Enabled() ? "1" : "0");
+    add("subcmd", Hex(board.LastEnableSubCommand()));
+    add("inputs", Hex(board.Inputs()));
+    add("outputs", Hex(board.Outputs()));
+    add("syncmask", Hex(board.SyncMask()));
+    add("requests", num(c.requests));
+    add("replies", num(c.replies));
+    add("faults", num(c.faultsApplied));
+    add("badframes", num(c.badFrames));
+    add("oversized", num(c.oversized));
+    add("badcrc", num(c.badCrc));
+    add("badsize", num(c.badSize));
+    add("msgs", num(c.deviceMessages));
+    add("unknown", num(c.unknownRequests));
+    const struct {
+        const char* key;
+        uint32_t code;
+    } perCode[] = {{"enab", proto::kENAB}, {"stat", proto::kSTAT}, {"info", proto::kINFO},
+                   {"echo", proto::kECHO}, {"emsg", proto::kEMSG}, {"outp", proto::kOUTP},
+                   {"plat", proto::kPLAT}};
+    for (const auto& p : perCode)
+        add(p.key, num(board.RequestCount(p.code)));
+    return s;
+}
+
+std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit) {
+    switch (c.op) {
+    case ControlOp::Inputs:
+        board.SetInputs(c.number);
+        return "ok inputs " + Hex(c.number);
+    case ControlOp::SystemError:
+        if (c.number == 0) {
+            board.ClearSystemError();
+            return "ok system error cleared";
+        }
+        board.RaiseSystemError(c.number, c.text);
+        return "ok system error " + std::to_string(c.number);
+    case ControlOp::EnableRefusal:
+        board.SetEnableRefusal(c.value);
+        return "ok enable refusal " + std::to_string(c.value);
+    case ControlOp::Message:
+        return Result(board.SendDeviceMessage(c.text), "message sent");
+    case ControlOp::Drop:
+    case ControlOp::DropOneIn:
+    case ControlOp::Delay:
+    case ControlOp::Corrupt:
+    case ControlOp::Truncate:
+    case ControlOp::StaleEcho:
+    case ControlOp::MsgBeforeAck:
+    case ControlOp::Runt:
+        return Fault(board, c);
+    case ControlOp::Silent:
+        board.SetSilent(c.on);
+        return c.on ? "ok silent on" : "ok silent off";
+    case ControlOp::Close:
+        return Result(board.ClosePort(), "port closed");
+    case ControlOp::Reappear:
+        return Result(board.Reappear(), "port reappeared");
+    case ControlOp::ClearFaults:
+        board.ClearFaults();
+        board.SetSilent(false);
+        return "ok faults cleared";
+    case ControlOp::Status:
+        return "ok " + StatusWords(board);
+    case ControlOp::Quit:
+        if (quit != nullptr)
+            *quit = true;
+        return "ok quit";
+    }
+    return "error unhandled command";
+}
+
+std::string HandleControlLine(BoardSim& board, std::string_view line, bool* quit) {
+    const ParsedControl parsed = ParseControlLine(line);
+    if (!parsed.ok)
+        return "error " + parsed.error;
+    return ExecuteControl(board, parsed.command, quit);
+}
+
+} // namespace boardsim

@@ -1,0 +1,126 @@
+// Fault plans: a count of replies to spoil, or one reply in K.
+#include "FaultPlan.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Protocol.h"
+
+namespace boardsim {
+
+int FaultPlan::Validate(const FaultSpec& spec) {
+    const int kind = int(spec.kind);
+    if (kind < 0 || kind >= kFaultKindCount)
+        return EINVAL;
+    if (spec.count < 0 || spec.oneIn < 0 || (spec.count == 0 && spec.oneIn == 0))
+        return EINVAL;
+    if (spec.kind == FaultKind::Delay && (spec.param < 0 || spec.param > kMaxDelayMs))
+        return EINVAL;
+    if (spec.kind == FaultKind::RuntBeforeReply && (spec.param < 0 || spec.param > 7))
+        return EINVAL;
+    return 0;
+}
+
+int FaultPlan::Set(const FaultSpec& spec) {
+    if (int rc = Validate(spec); rc != 0)
+        return rc;
+    Slot& slot = slots_[size_t(spec.kind)];
+    slot = Slot{};
+    slot.active = true;
+    slot.oneIn = spec.oneIn;
+    slot.remaining = spec.oneIn > 0 ? 0 : spec.count;
+    slot.param = spec.param;
+    if (spec.kind == FaultKind::RuntBeforeReply && slot.param == 0)
+        slot.param = kDefaultRuntLength;
+    slot.text = spec.text.empty() ? kDefaultMessage : spec.text;
+    return 0;
+}
+
+void FaultPlan::Clear(FaultKind kind) {
+    if (int(kind) >= 0 && int(kind) < kFaultKindCount)
+        slots_[size_t(kind)] = Slot{};
+}
+
+void FaultPlan::ClearAll() {
+    slots_.fill(Slot{});
+}
+
+bool FaultPlan::Active(FaultKind kind) const {
+    return int(kind) >= 0 && int(kind) < kFaultKindCount && slots_[size_t(kind)].active;
+}
+
+bool FaultPlan::Fires(FaultKind kind) {
+    Slot& slot = slots_[size_t(kind)];
+    if (!slot.active)
+        return false;
+    if (slot.oneIn > 0)
+        return ++slot.seen % uint64_t(slot.oneIn) == 0;
+    if (--slot.remaining <= 0)
+        slot = Slot{}; // used up
+    return true;
+}
+
+AppliedFaults FaultPlan::Next(bool isEcho) {
+    AppliedFaults f;
+    if (Fires(FaultKind::Drop)) {
+        f.drop = true;
+        f.count = 1;
+        return f;
+    }
+    if (const int delay = slots_[size_t(FaultKind::Delay)].param; Fires(FaultKind::Delay)) {
+        f.delayMs = delay;
+        ++f.count;
+    }
+    if (Fires(FaultKind::Corrupt)) {
+        f.corrupt = true;
+        ++f.count;
+    }
+    if (Fires(FaultKind::Truncate)) {
+        f.truncate = true;
+        ++f.count;
+    }
+    if (isEcho && Fires(FaultKind::StaleEcho)) {
+        f.staleEcho = true;
+        ++f.count;
+    }
+    if (std::string text = slots_[size_t(FaultKind::MsgBeforeReply)].text;
+        Fires(FaultKind::MsgBeforeReply)) {
+        f.messageBefore = true;
+        f.messageText = std::move(text);
+        ++f.count;
+    }
+    if (const int runt = slots_[size_t(FaultKind::RuntBeforeReply)].param;
+        Fires(FaultKind::RuntBeforeReply)) {
+        f.runtLength = runt;
+        ++f.count;
+    }
+    return f;
+}
+
+void CorruptReply(std::vector<uint8_t>& reply) {
+    const size_t from = reply.size() > proto::kHeaderSize ? proto::kHeaderSize : 4;
+    for (size_t i = from; i < reply.size(); ++i)
+        reply[i] = uint8_t(~reply[i]);
+}
+
+void TruncateReply(std::vector<uint8_t>& reply) {
+    reply.resize(std::max<size_t>(1, reply.size() / 2));
+}
+
+std::vector<uint8_t> MakeRunt(const std::vector<uint8_t>& reply, int length) {
+    const size_t n = std::min<size_t>(size_t(std::clamp(length, 1, 7)), reply.size());
+    std::vector<uint8_t> runt(reply.begin(), reply.begin() + ptrdiff_t(n));
+    // A reply shorter than the runt asked for still gives a runt of that length.
+    runt.resize(size_t(std::clamp(length, 1, 7)), 0);
+    return runt;
+}
+
+std::vector<uint8_t> MakeDeviceMessage(const std::string& text) {
+    const size_t n = std::min(text.size(), kMaxMessageText);
+    std::vector<uint8_t> packet(proto::kHeaderSize + n + 1, 0);
+    proto::PutU32(packet.data(), proto::kMSG);
+    std::copy_n(text.data(), n, packet.data() + proto::kHeaderSize);
+    return packet;
+}
+
+} // namespace boardsim

@@ -1,0 +1,56 @@
+// Request dispatch through the command table.
+#include "Firmware.h"
+
+namespace boardsim {
+
+Firmware::Firmware(BoardConfig config) : config_(std::move(config)) {
+    ResetCounters();
+}
+
+void Firmware::ResetCounters() {
+    counters_ = FirmwareCounters{};
+    counters_.perCommand.assign(CommandTable().size(), 0);
+}
+
+uint64_t Firmware::RequestCount(uint32_t code) const {
+    const int row = FindCommand(code);
+    return row < 0 ? counters_.unknownRequests : counters_.perCommand[size_t(row)];
+}
+
+void Firmware::Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
+                      Answer& answer) {
+    answer = Answer{};
+    if (data == nullptr || len < 4) {
+        ++counters_.shortPackets;
+        return;
+    }
+    ++counters_.requests;
+    const Request request{data, len};
+    const uint32_t code = request.Code();
+    const int row = FindCommand(code);
+    if (row < 0) {
+        ++counters_.unknownRequests;
+        MakeAck(answer, code, proto::PKT_UNKNOWN_COMMAND);
+        return;
+    }
+    ++counters_.perCommand[size_t(row)];
+
+    const CommandEntry& entry = CommandTable()[size_t(row)];
+    if (!entry.size.Accepts(len)) {
+        ++counters_.badSize;
+        MakeAck(answer, code, proto::PKT_BAD_SIZE);
+        return;
+    }
+    if (config_.bootLoaderMode && entry.runsIn == RunsIn::Application) {
+        MakeAck(answer, code, proto::PKT_BOOTLOADER_RUNNING);
+        return;
+    }
+    if (!config_.bootLoaderMode && entry.runsIn == RunsIn::BootLoader) {
+        MakeAck(answer, code, proto::PKT_UNKNOWN_COMMAND);
+        return;
+    }
+    BoardContext ctx{config_, machine, echo_, counters_, deviceTimeMs};
+    entry.handler(ctx, request, answer);
+}
+
+} // namespace boardsim

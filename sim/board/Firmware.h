@@ -1,0 +1,36 @@
+// The board's firmware, without I/O: one request packet in, the answer out.
+// It checks the size of each request against the command table, answers the
+// boot loader's way when the board runs it, and keeps the request counters.
+// Not thread-safe: the caller holds the board's state lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "CommandTable.h"
+
+namespace boardsim {
+
+class Firmware {
+public:
+    explicit Firmware(BoardConfig config);
+
+    const BoardConfig& Config() const { return config_; }
+
+    // data holds len bytes (already cut to LargestRequest()). A packet too
+    // short to carry a command code is counted and not answered.
+    void Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
+                Answer& answer);
+
+    const FirmwareCounters& Counters() const { return counters_; }
+    // Requests with this code; codes outside the table share one count.
+    uint64_t RequestCount(uint32_t code) const;
+    void ResetCounters();
+
+private:
+    BoardConfig config_;
+    EchoMemory echo_;
+    FirmwareCounters counters_;
+};
+
+} // namespace boardsim

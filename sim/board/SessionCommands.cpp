@@ -1,0 +1,66 @@
+// The session commands that set or read a little state: ENAB, ECHO, EMSG,
+// OUTP and PLAT. STAT and INFO have files of their own.
+#include "SessionCommands.h"
+
+#include <algorithm>
+
+namespace boardsim {
+
+// An enable may be refused (e-stop, not configured); a disable never is, so
+// the plug-in can always bring the board to rest.
+void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
+    const uint32_t word = request.Word();
+    const bool enable = (word & 1u) != 0;
+    ctx.machine.lastEnableSubCommand = word & proto::kEnabSubCommandMask;
+    if (enable && ctx.machine.enableRefusal != 0) {
+        MakeAck(answer, proto::kENAB, ctx.machine.enableRefusal);
+        return;
+    }
+    ctx.machine.enabled = enable;
+    MakeAck(answer, proto::kENAB, proto::PKT_OK);
+}
+
+void HandleEcho(BoardContext& ctx, const Request& request, Answer& answer) {
+    const uint32_t sequence = request.Word();
+    const uint32_t time = proto::GetU32(request.data + 8);
+
+    // What a reply left over from the exchange before would carry.
+    EchoMemory before = ctx.echo;
+    if (!before.valid) {
+        before.sequence = sequence - 1;
+        before.time = time - 1;
+    }
+    answer.staleEcho.assign(proto::kEchoReplySize, 0);
+    proto::PutU32(answer.staleEcho.data(), proto::kECHO);
+    proto::PutU32(answer.staleEcho.data() + 8, before.sequence);
+    proto::PutU32(answer.staleEcho.data() + 12, before.time);
+
+    uint8_t* reply = MakeResponse(answer, proto::kECHO, proto::kEchoReplySize);
+    proto::PutU32(reply + 8, sequence);
+    proto::PutU32(reply + 12, time);
+    answer.isEcho = true;
+    ctx.echo = EchoMemory{true, sequence, time};
+}
+
+void HandleEmsg(BoardContext& ctx, const Request& request, Answer& answer) {
+    uint8_t* reply = MakeResponse(answer, proto::kEMSG, proto::kEmsgReplySize);
+    if (ctx.machine.systemErrorCode == 0)
+        return;
+    const std::string& text = ctx.machine.systemErrorText;
+    const size_t n = std::min(text.size(), kMaxErrorText);
+    std::copy_n(text.data(), n, reply + kEmsgTextOffset);
+}
+
+void HandleOutp(BoardContext& ctx, const Request& request, Answer& answer) {
+    ctx.machine.outputs = request.Word();
+    ctx.machine.syncMask = proto::GetU32(request.data + 8);
+    MakeAck(answer, proto::kOUTP, proto::PKT_OK);
+}
+
+void HandlePlat(BoardContext& ctx, const Request& request, Answer& answer) {
+    uint8_t* reply = MakeResponse(answer, proto::kPLAT, proto::kPlatReplySize);
+    for (size_t i = 0; i < ctx.machine.latch.size(); ++i)
+        proto::PutI32(reply + 12 + 4 * i, ctx.machine.latch[i]);
+}
+
+} // namespace boardsim

@@ -1,0 +1,194 @@
+// The control language and the command line of boardsim, as pure parsers,
+// and the control commands carried out on a board.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BoardClient.h"
+#include "ControlCommand.h"
+#include "ControlExecutor.h"
+#include "ProgramOptions.h"
+
+namespace boardtest {
+namespace {
+
+using boardsim::ControlOp;
+using boardsim::ParseControlLine;
+
+struct GoodLine {
+    std::string line;
+    ControlOp op;
+    uint32_t number;
+    int32_t value;
+    bool on;
+    std::string text;
+};
+
+TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
+    const GoodLine cases[] = {
+        {"inputs 1F", ControlOp::Inputs, 0x1F, 0, false, ""},
+        {"inputs 0xffffffff", ControlOp::Inputs, 0xFFFFFFFFu, 0, false, ""},
+        {"  status \r", ControlOp::Status, 0, 0, false, ""},
+        {"syserr 12 axis 2  following error", ControlOp::SystemError, 12, 0, false,
+         "axis 2  following error"},
+        {"syserr 0", ControlOp::SystemError, 0, 0, false, ""},
+        {"enable-refusal 20", ControlOp::EnableRefusal, 0, 20, false, ""},
+        {"msg hello  world", ControlOp::Message, 0, 0, false, "hello  world"},
+        {"drop 3", ControlOp::Drop, 3, 0, false, ""},
+        {"drop 0", ControlOp::Drop, 0, 0, false, ""},
+        {"drop-one-in 5", ControlOp::DropOneIn, 5, 0, false, ""},
+        {"delay 2 1500", ControlOp::Delay, 2, 1500, false, ""},
+        {"corrupt 1", ControlOp::Corrupt, 1, 0, false, ""},
+        {"truncate 4", ControlOp::Truncate, 4, 0, false, ""},
+        {"stale-echo 1", ControlOp::StaleEcho, 1, 0, false, ""},
+        {"msg-before-ack 2", ControlOp::MsgBeforeAck, 2, 0, false, ""},
+        {"runt 1", ControlOp::Runt, 1, 0, false, ""},
+        {"runt 2 3", ControlOp::Runt, 2, 3, false, ""},
+        {"silent on", ControlOp::Silent, 0, 0, true, ""},
+        {"silent\toff", ControlOp::Silent, 0, 0, false, ""},
+        {"close", ControlOp::Close, 0, 0, false, ""},
+        {"reappear", ControlOp::Reappear, 0, 0, false, ""},
+        {"clear", ControlOp::ClearFaults, 0, 0, false, ""},
+        {"quit", ControlOp::Quit, 0, 0, false, ""},
+    };
+    for (const GoodLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        const boardsim::ParsedControl p = ParseControlLine(c.line);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(c.op, p.command.op);
+        EXPECT_EQ(c.number, p.command.number);
+        EXPECT_EQ(c.value, p.command.value);
+        EXPECT_EQ(c.on, p.command.on);
+        EXPECT_EQ(c.text, p.command.text);
+    }
+}
+
+TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        "frobnicate",
+        "Drop 1",
+        "inputs",
+        "inputs xyz",
+        "inputs 1FFFFFFFF",
+        "inputs -1",
+        "syserr abc text",
+        "syserr 4294967296 x",
+        "enable-refusal 256",
+        "enable-refusal -1",
+        "msg",
+        "msg " + std::string(256, 'm'),
+        "drop",
+        "drop -1",
+        "drop 1.5",
+        "drop 1000001",
+        "drop 3 4",
+        "drop-one-in",
+        "delay 1",
+        "delay 1 60001",
+        "runt 1 8",
+        "runt 1 0",
+        "silent",
+        "silent maybe",
+        "status now",
+        "quit please",
+        "close 1",
+        std::string("inputs 1") + '\0' + "2",
+        "msg " + std::string(boardsim::kMaxControlLine, 'x'),
+    };
+    for (const std::string& line : cases) {
+        const boardsim::ParsedControl p = ParseControlLine(line);
+        EXPECT_FALSE(p.ok) << "'" << line.substr(0, 40) << "'";
+        EXPECT_FALSE(p.error.empty()) << "'" << line.substr(0, 40) << "'";
+    }
+}
+
+TEST(ControlCommandTest, CommandsActOnTheBoard) {
+    TempDir dir;
+    boardsim::BoardConfig config;
+    config.comDirectory = dir.Path();
+    boardsim::BoardSim board(config);
+    bool quit = false;
+    auto run = [&](const std::string& line) {
+        return boardsim::HandleControlLine(board, line, &quit);
+    };
+
+    EXPECT_EQ("ok inputs 0x0000001F", run("inputs 1f"));
+    EXPECT_EQ(0x1Fu, board.Inputs());
+    EXPECT_EQ(0, run("syserr 12 stalled").rfind("ok", 0));
+    EXPECT_EQ(0, run("silent on").rfind("ok", 0));
+    EXPECT_TRUE(board.Silent());
+    EXPECT_EQ(0, run("drop-one-in 4").rfind("ok", 0));
+    EXPECT_EQ(0, run("clear").rfind("ok", 0));
+    EXPECT_FALSE(board.Silent()) << "clear also ends silence";
+
+    const std::string status = run("status");
+    EXPECT_EQ(0, status.rfind("ok ", 0));
+    EXPECT_NE(std::string::npos, status.find("inputs=0x0000001F"));
+    EXPECT_NE(std::string::npos, status.find("port=closed"));
+
+    EXPECT_EQ(0, run("msg nobody listens").rfind("error", 0)) << "no link is open";
+    EXPECT_EQ(0, run("close").rfind("error", 0));
+    EXPECT_EQ(0, run("bogus").rfind("error unknown command", 0));
+    EXPECT_FALSE(quit);
+    EXPECT_EQ("ok quit", run("quit"));
+    EXPECT_TRUE(quit);
+}
+
+struct ArgsCase {
+    std::vector<std::string> args;
+    bool ok;
+};
+
+TEST(ProgramOptionsTest, CommandLinesAreCheckedWhole) {
+    const ArgsCase cases[] = {
+        {{"--com", "3"}, true},
+        {{"--tcp", "0"}, true},
+        {{"--help"}, true},
+        {{}, false},
+        {{"--com", "0"}, false},
+        {{"--com", "100"}, false},
+        {{"--com"}, false},
+        {{"--com", "3", "--model", "9"}, false},
+        {{"--com", "3", "--model", "VEXL-999"}, false},
+        {{"--com", "3", "--pcb", "8"}, false},
+        {{"--com", "3", "--serial", std::string(20, 's')}, false},
+        {{"--com", "3", "--serial", ""}, false},
+        {{"--com", "3", "--fw", "1.2"}, false},
+        {{"--com", "3", "--fw", "1.2.3.4"}, false},
+        {{"--com", "3", "--fw", "a.b.c"}, false},
+        {{"--com", "3", "--fw", "1..3"}, false},
+        {{"--com", "3", "--tcp", "65536"}, false},
+        {{"--com", "3", "--bogus"}, false},
+    };
+    for (const ArgsCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        const boardsim::ParsedOptions p = boardsim::ParseProgramOptions(c.args);
+        EXPECT_EQ(c.ok, p.ok) << joined << ": " << p.error;
+    }
+
+    const boardsim::ParsedOptions full = boardsim::ParseProgramOptions(
+        {"--com", "5", "--model", "VEXL-169", "--pcb", "2", "--serial", "ABC", "--fw", "1.22.333",
+         "--bootloader", "--old-status", "--tcp", "2222", "--com-dir", "/tmp/x", "--control",
+         "/tmp/c.sock"});
+    ASSERT_TRUE(full.ok) << full.error;
+    const boardsim::ProgramOptions& o = full.options;
+    EXPECT_EQ(5, o.comNumber);
+    EXPECT_EQ(7, o.config.deviceType);
+    EXPECT_EQ(2, o.config.pcbRevision);
+    EXPECT_EQ("ABC", o.config.serialNumber);
+    EXPECT_EQ(22, o.config.firmware.minor);
+    EXPECT_EQ(333, o.config.firmware.build);
+    EXPECT_TRUE(o.config.bootLoaderMode);
+    EXPECT_TRUE(o.config.oldFirmware);
+    EXPECT_EQ(2222, o.tcpPort);
+    EXPECT_EQ("/tmp/x", o.config.comDirectory);
+    EXPECT_EQ("/tmp/c.sock", o.controlPath);
+}
+
+} // namespace
+} // namespace boardtest
