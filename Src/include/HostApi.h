@@ -13,6 +13,8 @@ typedef int32_t HMCIO;      // I/O handle
 typedef int32_t HMCSIG;     // signal handle
 typedef int32_t HMCREG;     // register handle
 
+#include "HostApiRecords.h"
+
 // Host status codes: 0 success, negative failures (names in the log's tables).
 enum HostStatus : int32_t {
     kMcOk = 0,

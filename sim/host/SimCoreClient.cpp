@@ -26,6 +26,19 @@ bool SimCoreClient::Load(const std::string& directory) {
     ok &= Resolve("simCore_RegistrationCount", &sim.RegistrationCount);
     ok &= Resolve("simCore_GetRegistration", &sim.GetRegistration);
     ok &= Resolve("simCore_ClearRecords", &sim.ClearRecords);
+    ok &= Resolve("simCore_AddPlugin", &sim.AddPlugin);
+    ok &= Resolve("simCore_RemovePlugins", &sim.RemovePlugins);
+    ok &= Resolve("simCore_ResetMachine", &sim.ResetMachine);
+    ok &= Resolve("simCore_StartMotionDevice", &sim.StartMotionDevice);
+    ok &= Resolve("simCore_StopMotionDevice", &sim.StopMotionDevice);
+    ok &= Resolve("simCore_Gcode", &sim.Gcode);
+    ok &= Resolve("simCore_Jog", &sim.Jog);
+    ok &= Resolve("simCore_JogStop", &sim.JogStop);
+    ok &= Resolve("simCore_Home", &sim.Home);
+    ok &= Resolve("simCore_HomedOrder", &sim.HomedOrder);
+    ok &= Resolve("simCore_WaitIdle", &sim.WaitIdle);
+    ok &= Resolve("simCore_SetIo", &sim.SetIo);
+    ok &= Resolve("simCore_PlannerStats", &sim.PlannerStats);
 #define MC_API_FN(name, params, args) ok &= Resolve(#name, &api.name);
 #include "HostApiFunctions.inc"
 #undef MC_API_FN

@@ -21,6 +21,19 @@ struct SimCoreFunctions {
     decltype(&::simCore_RegistrationCount) RegistrationCount = nullptr;
     decltype(&::simCore_GetRegistration) GetRegistration = nullptr;
     decltype(&::simCore_ClearRecords) ClearRecords = nullptr;
+    decltype(&::simCore_AddPlugin) AddPlugin = nullptr;
+    decltype(&::simCore_RemovePlugins) RemovePlugins = nullptr;
+    decltype(&::simCore_ResetMachine) ResetMachine = nullptr;
+    decltype(&::simCore_StartMotionDevice) StartMotionDevice = nullptr;
+    decltype(&::simCore_StopMotionDevice) StopMotionDevice = nullptr;
+    decltype(&::simCore_Gcode) Gcode = nullptr;
+    decltype(&::simCore_Jog) Jog = nullptr;
+    decltype(&::simCore_JogStop) JogStop = nullptr;
+    decltype(&::simCore_Home) Home = nullptr;
+    decltype(&::simCore_HomedOrder) HomedOrder = nullptr;
+    decltype(&::simCore_WaitIdle) WaitIdle = nullptr;
+    decltype(&::simCore_SetIo) SetIo = nullptr;
+    decltype(&::simCore_PlannerStats) PlannerStats = nullptr;
 };
 
 // The host API functions, one typed pointer per entry of the list.

@@ -26,7 +26,48 @@ int32_t simCore_LastErrorCount(void);
 int32_t simCore_GetLastError(int32_t index, int32_t* inst, char* buf, int32_t bufSize);
 int32_t simCore_RegistrationCount(void);
 int32_t simCore_GetRegistration(int32_t index, int32_t* pluginId, int32_t* type, char* text,
-                                int32_t textSize);  // text: "developer|description|version"
+                                int32_t textSize); // text: "developer|description|version"
 void simCore_ClearRecords(void);
 
-}  // extern "C"
+} // extern "C"
+
+// The host program's side of the model. Results are host status codes.
+extern "C" {
+
+// The plug-ins' message entry points, by plug-in id (hostsim registers each
+// plug-in it loads). name is the plug-in's name in the host's list.
+typedef int32_t (*SimPluginMsgFn)(int32_t inst, int32_t msg, int32_t p1, int32_t p2);
+void simCore_AddPlugin(int32_t pluginId, const char* name, SimPluginMsgFn msg,
+                       SimPluginMsgFn asyncMsg);
+void simCore_RemovePlugins(void);
+// Forgets the machine state of every instance (as a host restart does).
+void simCore_ResetMachine(void);
+
+// Start-up and shut-down of the motion device: the device named by the
+// profile's "Preferences"/"MotionDevice", else the first device registered
+// for the instance. MSG_START_MOTION_DEV / MSG_STOP_MOTION_DEV go to its
+// plug-in on the calling thread; the result is the plug-in's.
+int32_t simCore_StartMotionDevice(int32_t inst);
+int32_t simCore_StopMotionDevice(int32_t inst);
+
+// One G-code line for the planner; on an error its text goes to error.
+int32_t simCore_Gcode(int32_t inst, const char* line, int32_t lineNumber, char* error,
+                      int32_t errorSize);
+// A jog of one axis: distance 0 is continuous (until simCore_JogStop),
+// otherwise incremental; percent of the axis's top speed.
+int32_t simCore_Jog(int32_t inst, int32_t axis, int32_t direction, double distance, double percent);
+int32_t simCore_JogStop(int32_t inst, int32_t axis);
+// Homes one axis (or, with -1, every axis with a home order, in that order):
+// MSG_HOME_AXIS to the motion device's plug-in, then waits for its
+// mcAxisHomeCompleteWithStatus. 0 when every axis homed.
+int32_t simCore_Home(int32_t inst, int32_t axis, int32_t timeoutMs);
+// The axes in the order the last homing asked for them (-1 ends the list).
+int32_t simCore_HomedOrder(int32_t inst, int32_t* axes, int32_t count);
+// Waits until the planner is idle and every message has been delivered.
+int32_t simCore_WaitIdle(int32_t inst, int32_t timeoutMs);
+// Sets an I/O that a device registered, named "DEVICE" and "IO".
+int32_t simCore_SetIo(int32_t inst, const char* device, const char* io, int32_t state);
+// Counts since the host started: moves completed, samples made; items queued.
+int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int32_t* queued);
+
+} // extern "C"

@@ -247,3 +247,32 @@ TEST_F(HostsimTest, TheBoxAnswerRuleIsTheUsersWhenSet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostsimTest, AGcodeFileRunsInRealTimeWithProgressAndAReport) {
+    // A zig-zag of 300 short feed moves and two arcs, about 10 s of motion.
+    std::string program = "G21 G90 F3000\n";
+    for (int i = 0; i < 300; ++i)
+        program +=
+            "G1 X" + std::string(i % 2 == 0 ? "0.1" : "0") + " Y" + std::to_string(i * 0.01) + "\n";
+    program += "G0 X0 Y0\nG2 X2 Y0 I1 J0\nG3 X0 Y0 I-1 J0\nM30\n";
+    WriteFile(dir_ / "zigzag.ngc", program);
+    const RunResult result = Run("load\n"
+                                 "init 0\n"
+                                 "enable 0\n"
+                                 "gcode-file 0 zigzag.ngc\n"
+                                 "expect-result 0\n"
+                                 "expect-position 0 X 0\n"
+                                 "expect-position 0 Y 0\n"
+                                 "gcode 0 G1 X1 Q2\n"
+                                 "expect-result -2\n");
+    const std::string& out = result.output;
+    EXPECT_EQ(result.status, 0) << out;
+    EXPECT_TRUE(Contains(out, "  progress: line 305/305 (100%)")) << out;
+    EXPECT_TRUE(Contains(out, "planner 0: moves 303, samples ")) << out;
+    EXPECT_TRUE(Contains(out, "G-code errors: 1\n  line 8: unsupported word Q")) << out;
+    EXPECT_TRUE(Contains(out, "motion time: ")) << out;
+}
+
+} // namespace

@@ -1,14 +1,18 @@
 // A small plug-in for testing the host stand-in. It reaches the core the way
 // a plug-in does (by name, in the library the host has already loaded) and
 // gives each entry point a result of its own, so a test can tell which one the
-// host called.
+// host called. It also records every host message it gets (read back with
+// testPlugin_Messages), registers a device "TestDevice" with two inputs
+// ("In0", "In1") on init, and answers MSG_HOME_AXIS as a motion device does.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "HostApi.h"
 
@@ -21,12 +25,29 @@ decltype(&mcCntlLog) g_log = nullptr;
 decltype(&mcCntlSetLastError) g_lastError = nullptr;
 decltype(&mcProfileGetInt) g_getInt = nullptr;
 decltype(&mcProfileWriteInt) g_writeInt = nullptr;
+decltype(&mcDeviceRegister) g_deviceRegister = nullptr;
+decltype(&mcIoRegister) g_ioRegister = nullptr;
+decltype(&mcAxisHomeCompleteWithStatus) g_homeComplete = nullptr;
+
+std::mutex g_recordLock;
+std::vector<std::string> g_messages;
+
+void RecordMessage(const char* entry, MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+    std::lock_guard lock(g_recordLock);
+    if (g_messages.size() < 100000)
+        g_messages.push_back(std::string(entry) + " " + std::to_string(inst) + " " +
+                             std::to_string(msg) + " " + std::to_string(p1) + " " +
+                             std::to_string(p2));
+}
 
 bool BindCore() {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) == nullptr)
         return false;
-    const std::string path = std::string(cwd) + "/" + MC_CORE_LIBRARY_NAME;
+    // A test that loaded the core from elsewhere names it.
+    const char* named = std::getenv("VEXL_TEST_CORE");
+    const std::string path =
+        named != nullptr ? std::string(named) : std::string(cwd) + "/" + MC_CORE_LIBRARY_NAME;
     // Only the copy the host loaded: a second copy would be a second host.
     void* core = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (core == nullptr)
@@ -36,7 +57,13 @@ bool BindCore() {
     g_lastError = reinterpret_cast<decltype(g_lastError)>(dlsym(core, "mcCntlSetLastError"));
     g_getInt = reinterpret_cast<decltype(g_getInt)>(dlsym(core, "mcProfileGetInt"));
     g_writeInt = reinterpret_cast<decltype(g_writeInt)>(dlsym(core, "mcProfileWriteInt"));
-    return g_register && g_log && g_lastError && g_getInt && g_writeInt;
+    g_deviceRegister =
+        reinterpret_cast<decltype(g_deviceRegister)>(dlsym(core, "mcDeviceRegister"));
+    g_ioRegister = reinterpret_cast<decltype(g_ioRegister)>(dlsym(core, "mcIoRegister"));
+    g_homeComplete =
+        reinterpret_cast<decltype(g_homeComplete)>(dlsym(core, "mcAxisHomeCompleteWithStatus"));
+    return g_register && g_log && g_lastError && g_getInt && g_writeInt && g_deviceRegister &&
+           g_ioRegister && g_homeComplete;
 }
 
 void Log(MINSTANCE inst, const std::string& text) {
@@ -92,6 +119,12 @@ TEST_PLUGIN_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
     g_getInt(inst, "TestPlugin", "Runs", &runs, 0);
     g_writeInt(inst, "TestPlugin", "Runs", runs + 1);
     Log(inst, "TestPlugin init " + std::to_string(inst) + " runs=" + std::to_string(runs + 1));
+    HMCDEV device = 0;
+    if (g_deviceRegister(inst, id, "TestDevice", "Test device", 1, &device) == kMcOk) {
+        HMCIO io = 0;
+        g_ioRegister(device, "In0", "Input 0", kMcIoInput, &io);
+        g_ioRegister(device, "In1", "Input 1", kMcIoInput, &io);
+    }
     return kMcOk;
 }
 
@@ -105,6 +138,7 @@ TEST_PLUGIN_EXPORT int32_t mcPluginCleanup(MINSTANCE inst) {
 TEST_PLUGIN_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
     if (!ValidInstance(inst))
         return kMcInvalidInstance;
+    RecordMessage("sync", inst, msg, p1, p2);
     Log(inst, "TestPlugin msg " + std::to_string(msg));
     return p1 + p2;
 }
@@ -112,7 +146,13 @@ TEST_PLUGIN_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, 
 TEST_PLUGIN_EXPORT int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
     if (!ValidInstance(inst))
         return kMcInvalidInstance;
+    RecordMessage("async", inst, msg, p1, p2);
     Log(inst, "TestPlugin asyncmsg " + std::to_string(msg));
+    if (msg == MSG_HOME_AXIS) {
+        // Homed at once; axis 5 is a switch that never trips.
+        g_homeComplete(inst, p1, p1 == 5 ? 0 : 1);
+        return kMcOk;
+    }
     return p1 - p2;
 }
 
@@ -137,4 +177,21 @@ TEST_PLUGIN_EXPORT int32_t mcPluginProbe(MINSTANCE inst) {
 TEST_PLUGIN_EXPORT int32_t mcPluginUnload(void) {
     Log(0, "TestPlugin unloaded");
     return kMcOk;
+}
+
+// Every message so far, one line each ("sync|async INST MSG P1 P2"), copied
+// bounded into buf; clears the record when clear is set.
+TEST_PLUGIN_EXPORT int32_t testPlugin_Messages(char* buf, int32_t size, int32_t clear) {
+    std::lock_guard lock(g_recordLock);
+    std::string all;
+    for (const std::string& line : g_messages)
+        all += line + "\n";
+    if (clear != 0)
+        g_messages.clear();
+    if (buf == nullptr || size <= 0)
+        return static_cast<int32_t>(all.size());
+    const size_t n = all.size() < static_cast<size_t>(size - 1) ? all.size() : size - 1;
+    all.copy(buf, n);
+    buf[n] = '\0';
+    return static_cast<int32_t>(n);
 }

@@ -6,6 +6,7 @@
 #include "CoreExport.h"
 #include "CoreModel.h"
 #include "HostApi.h"
+#include "HostModel.h"
 
 #define MC_API_FN(name, params, args) extern "C" VEXL_CORE_EXPORT int32_t name params;
 #include "HostApiFunctions.inc"
@@ -55,6 +56,7 @@ extern "C" {
 int32_t core_start(void) {
     return Guarded([]() -> int32_t {
         Model().Start();
+        HostModel::Instance().StartClock();
         return kMcOk;
     });
 }

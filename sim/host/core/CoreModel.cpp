@@ -3,11 +3,16 @@
 #include <cstdio>
 
 #include "DynamicLibrary.h"
+#include "Handles.h"
 
 std::optional<int32_t> InstanceOf(int32_t instanceValue) {
-    if (instanceValue < 0 || instanceValue >= CoreModel::kInstances)
-        return std::nullopt;
-    return instanceValue;
+    if (instanceValue >= 0 && instanceValue < CoreModel::kInstances)
+        return instanceValue;
+    // An instance handle: the tag in the upper bits, the number in the low 8.
+    const int32_t number = instanceValue & 0xFF;
+    if ((instanceValue & ~0xFF) == kInstanceHandleTag && number < CoreModel::kInstances)
+        return number;
+    return std::nullopt;
 }
 
 CoreModel& CoreModel::Instance() {
@@ -26,6 +31,7 @@ void CoreModel::Start() {
     // Absolute, so that a plug-in changing the working directory later does
     // not move the profiles.
     const std::string cwd = platform::CurrentDirectory();
+    directory_ = cwd.empty() ? std::string(".") : cwd;
     profiles_ =
         std::make_unique<ProfileStore>((cwd.empty() ? std::string(".") : cwd) + "/Profiles");
     started_ = true;
@@ -65,4 +71,9 @@ void CoreModel::SetProfileName(int32_t inst, const std::string& name) {
 ProfileStore* CoreModel::Profiles() {
     std::lock_guard lock(mutex_);
     return profiles_.get();
+}
+
+std::string CoreModel::Directory() const {
+    std::lock_guard lock(mutex_);
+    return directory_;
 }

@@ -28,6 +28,8 @@ public:
     // Ignores instances out of range and names that are not plain folder names.
     void SetProfileName(int32_t inst, const std::string& name);
 
+    // The host's installation directory (the working directory at Start).
+    std::string Directory() const;
     // Null until Start.
     ProfileStore* Profiles();
     Records& GetRecords() { return records_; }
@@ -40,6 +42,7 @@ private:
     std::string build_ = "4809";
     std::array<std::string, kInstances> profileNames_;
     std::unique_ptr<ProfileStore> profiles_;
+    std::string directory_;
     Records records_;
 };
 

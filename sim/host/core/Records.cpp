@@ -97,3 +97,17 @@ void Records::Clear() {
     for (std::string& text : lastErrorOf_)
         text.clear();
 }
+
+bool Records::FindRegistration(int32_t pluginId, Registration* out) const {
+    std::lock_guard lock(mutex_);
+    for (int64_t i = registrations_.Count() - 1; i >= 0; --i) {
+        const Registration* record = registrations_.At(i);
+        if (record == nullptr)
+            break;
+        if (record->pluginId == pluginId) {
+            *out = *record;
+            return true;
+        }
+    }
+    return false;
+}

@@ -64,6 +64,8 @@ public:
     bool GetLastError(int32_t index, LogRecord* out) const;
     int32_t RegistrationCount() const;
     bool GetRegistration(int32_t index, Registration* out) const;
+    // The newest registration of a plug-in id.
+    bool FindRegistration(int32_t pluginId, Registration* out) const;
     // The newest last-error text of an instance 0..5 (empty when none).
     std::string LastErrorOf(int32_t inst) const;
 

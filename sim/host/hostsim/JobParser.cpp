@@ -163,6 +163,16 @@ JobLine ParseJobLine(std::string_view raw) {
         if (word == candidate.word)
             spelling = &candidate;
     }
+    JobVerb machineVerb = JobVerb::Load;
+    if (spelling == nullptr && MachineVerbOf(word, &machineVerb)) {
+        JobLine machine;
+        machine.kind = JobLine::Kind::Command;
+        machine.command.verb = machineVerb;
+        machine.command.source = std::string(line);
+        const std::string error =
+            ParseMachineArguments(words, line.substr(word.size()), &machine.command);
+        return error.empty() ? machine : Error(error);
+    }
     if (spelling == nullptr)
         return Error("unknown command '" + std::string(word) + "'");
 
@@ -247,6 +257,8 @@ JobLine ParseJobLine(std::string_view raw) {
         command.text = std::string(TextArgument(rest));
         if (command.text.empty())
             return Error(name + " needs a text");
+        break;
+    default:
         break;
     }
     return result;

@@ -26,6 +26,24 @@ enum class JobVerb {
     ExpectNoLog,     // expect-no-log TEXT
     ExpectLastError, // expect-lasterror TEXT
     ExpectBox,       // expect-box TEXT
+    // The machine (JobMachineVerbs.cpp parses these).
+    Enable,          // enable INST
+    Disable,         // disable INST
+    MotionStart,     // start INST
+    MotionStop,      // stop INST
+    ConfigStart,     // config-start INST
+    ConfigEnd,       // config-end INST
+    Gcode,           // gcode INST LINE
+    GcodeFile,       // gcode-file INST FILE
+    Jog,             // jog INST AXIS +|- [DIST [PERCENT]]
+    JogStop,         // jog-stop INST AXIS
+    Home,            // home INST [AXIS]
+    Spindle,         // spindle INST RPM [cw|ccw] | spindle INST off
+    Input,           // input INST DEVICE IO 0|1
+    Wait,            // wait INST [MS]
+    ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
+    ExpectSignal,    // expect-signal INST SIGNAL 0|1
+    ExpectHomeOrder, // expect-home-order INST AXIS...
 };
 
 struct JobCommand {
@@ -34,9 +52,13 @@ struct JobCommand {
     int32_t msg = 0;
     int32_t p1 = 0;
     int32_t p2 = 0;
-    int32_t number = 0; // sleep milliseconds, expected result
-    std::string text;   // build text, profile name, text to look for
-    std::string source; // the command as written, for progress lines
+    int32_t number = 0;  // sleep milliseconds, expected result
+    std::string text;    // build text, profile name, text to look for
+    std::string source;  // the command as written, for progress lines
+    int32_t axis = -1;   // machine commands: the axis (-1 all)
+    double value = 0.0;  // distance, position, RPM
+    double value2 = 0.0; // percent, tolerance
+    std::string text2;   // the I/O of `input`
 };
 
 struct JobLine {
@@ -59,6 +81,13 @@ struct ParsedJob {
 };
 
 ParsedJob ParseJob(std::string_view text);
+
+// The machine commands' arguments (words[0] is the verb); an error text, or
+// empty when they are good.
+std::string ParseMachineArguments(const std::vector<std::string_view>& words, std::string_view rest,
+                                  JobCommand* command);
+// The verb spelled `word` among the machine commands.
+bool MachineVerbOf(std::string_view word, JobVerb* verb);
 
 // True for the commands that call a plug-in entry point.
 bool IsEntryPointCall(JobVerb verb);

@@ -87,6 +87,8 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
         Check(numbered.lineNumber, command);
         return true;
     default:
+        if (!IsEntryPointCall(command.verb))
+            return ExecuteMachine(numbered);
         return CallEntryPoint(numbered.lineNumber, command);
     }
 }
@@ -107,12 +109,25 @@ bool JobRunner::CallEntryPoint(int lineNumber, const JobCommand& command) {
             for (const auto& plugin : plugins_.Plugins())
                 Print("  plug-in " + plugin->path + " id " + std::to_string(plugin->id));
         }
+        // The core delivers its messages to the loaded plug-ins.
+        for (const auto& plugin : plugins_.Plugins()) {
+            std::string name = plugin->path.substr(plugin->path.rfind('/') + 1);
+            name = name.substr(0, name.rfind('.'));
+            core_.sim.AddPlugin(plugin->id, name.c_str(), plugin->entry.msg,
+                                plugin->entry.asyncMsg);
+        }
         loaded_ = true;
     } else if (!loaded_) {
         JobError(lineNumber, command.source + ": the plug-ins are not loaded");
         return false;
     }
 
+    // A closing instance stops being the motion device first, as the host does.
+    if (command.verb == JobVerb::Cleanup && motionStarted_.erase(command.inst) != 0)
+        Print("  stop motion device " + std::to_string(command.inst) + " -> " +
+              std::to_string(core_.sim.StopMotionDevice(command.inst)));
+
+    lastWasMachine_ = false;
     CallRecord record{lineNumber, command.source, {}};
     for (const auto& plugin : plugins_.Plugins())
         record.results.push_back(CallOne(*plugin, command));
@@ -124,8 +139,10 @@ bool JobRunner::CallEntryPoint(int lineNumber, const JobCommand& command) {
         initialised_.insert(command.inst);
     else if (command.verb == JobVerb::Cleanup)
         initialised_.erase(command.inst);
-    else if (command.verb == JobVerb::Unload)
+    else if (command.verb == JobVerb::Unload) {
         loaded_ = false;
+        core_.sim.RemovePlugins();
+    }
 
     std::string line = "> " + command.source;
     if (command.verb == JobVerb::Msg || command.verb == JobVerb::AsyncMsg) {
@@ -169,7 +186,10 @@ void JobRunner::Check(int lineNumber, const JobCommand& command) {
     std::string detail;
     switch (command.verb) {
     case JobVerb::ExpectResult:
-        if (calls_.empty()) {
+        if (lastWasMachine_) {
+            passed = lastMachineResult_ == command.number;
+            detail = "got " + std::to_string(lastMachineResult_);
+        } else if (calls_.empty()) {
             detail = "there was no entry-point call before";
         } else {
             passed = true;
@@ -296,6 +316,7 @@ void JobRunner::PrintReport(int status) const {
     if (boxReader_.Malformed() > 0)
         Print("  (" + std::to_string(boxReader_.Malformed()) + " unreadable box record lines)");
 
+    PrintPlannerReport();
     Print("host log lines: " + std::to_string(core_.sim.LogCount() - logBase_));
     Print("checks: " + std::to_string(checksPassed_) + " passed, " + std::to_string(checksFailed_) +
           " failed");

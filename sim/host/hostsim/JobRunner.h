@@ -22,6 +22,8 @@ public:
     // Runs every command, then shuts down what the job left running and
     // prints the report. Returns a HostExitStatus.
     int Run(const std::vector<NumberedCommand>& commands);
+    // Where a relative G-code file of the job is looked for.
+    void SetJobDirectory(std::string directory) { jobDirectory_ = std::move(directory); }
 
 private:
     struct CallRecord {
@@ -44,6 +46,13 @@ private:
     void JobError(int lineNumber, const std::string& message);
     void PrintReport(int status) const;
 
+    // The machine commands (JobRunnerMachine.cpp).
+    bool ExecuteMachine(const NumberedCommand& numbered);
+    bool RunGcodeFile(int lineNumber, const JobCommand& command);
+    void CheckMachine(int lineNumber, const JobCommand& command);
+    void Verdict(int lineNumber, const JobCommand& command, bool passed, const std::string& detail);
+    void PrintPlannerReport() const;
+
     SimCoreClient& core_;
     PluginHost plugins_;
     bool mapped_ = false; // plug-in libraries loaded (they stay mapped)
@@ -57,4 +66,11 @@ private:
     int checksPassed_ = 0;
     int checksFailed_ = 0;
     bool jobError_ = false;
+    std::string jobDirectory_ = ".";
+    std::set<int32_t> machineInstances_;
+    std::set<int32_t> motionStarted_;
+    std::vector<std::string> gcodeErrors_;
+    double motionSeconds_ = 0.0;
+    int32_t lastMachineResult_ = 0;
+    bool lastWasMachine_ = false; // expect-result looks at the machine command's result
 };

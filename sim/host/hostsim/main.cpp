@@ -100,6 +100,13 @@ int main(int argc, char** argv) {
         return kExitJobError;
     }
 
+    // G-code files named by the job are found beside it.
+    std::string jobDirectory = platform::CurrentDirectory();
+    if (!options.jobFile.empty() && options.jobFile != "-") {
+        const std::filesystem::path jobPath = std::filesystem::absolute(options.jobFile);
+        jobDirectory = jobPath.parent_path().string();
+    }
+
     if (!options.directory.empty() && !platform::ChangeDirectory(options.directory))
         return Fail("cannot change to '" + options.directory + "'");
 
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
         core.sim.SetProfileName(inst, name.c_str());
 
     JobRunner runner(core, g_boxFolder.File());
+    runner.SetJobDirectory(jobDirectory);
     const int status = runner.Run(job.commands);
     g_boxFolder.Remove();
     return status;

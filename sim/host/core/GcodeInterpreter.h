@@ -1,0 +1,44 @@
+// A small G-code interpreter for host jobs: G0 G1 G2 G3 (XY plane, I J
+// centre offsets) G4 (P seconds) G20 G21 G90 G91 G31 (probe, G31.1..G31.3 for
+// probes 1..3), F, M3 M4 M5 with S, M62/M63 P (output on/off with the next
+// move), M2 M30. Pure: a line in, planner items and host actions out, or an
+// error and no change of state.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Planner.h"
+
+struct GcodeAction {
+    enum class Kind { Move, Spindle, SyncOutput, Probe, End };
+    Kind kind = Kind::Move;
+    PlanItem item;         // Move, Probe
+    double rpm = 0.0;      // Spindle
+    int32_t direction = 0; // Spindle: 1, -1, 0
+    int32_t output = 0;    // SyncOutput: output number 0..63
+    bool outputOn = false;
+    int32_t probeNumber = 0; // Probe
+};
+
+class GcodeInterpreter {
+public:
+    // Starts at the given machine position; machineInches tells the
+    // machine's units (programs may switch with G20/G21).
+    void Reset(const AxisVector& position, bool machineInches);
+    bool Execute(std::string_view line, int32_t lineNumber, std::vector<GcodeAction>* actions,
+                 std::string* error);
+    const AxisVector& Position() const { return position_; }
+    // Takes the machine's position again, keeping the modal state.
+    void SetPosition(const AxisVector& position) { position_ = position; }
+
+private:
+    AxisVector position_{};
+    bool machineInches_ = false;
+    double scale_ = 1.0; // program units to machine units
+    bool absolute_ = true;
+    int32_t motion_ = 0; // 0 1 2 3
+    double feed_ = 0.0;  // machine units per minute
+    double spindleRpm_ = 0.0;
+};
