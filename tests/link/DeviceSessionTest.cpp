@@ -245,3 +245,49 @@ TEST_F(LinkTest, NothingIsSentWhileNotConnected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LinkTest, ProbeTriggerInTheStatusReadsTheLatchOnce) {
+    boardsim::BoardSim& board = AddBoard(4);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    board.SetLatch({1, -2, 3, -4});
+    board.SetStatusFlags(proto::stat::kFlagProbeTriggered);
+    ASSERT_TRUE(device.pgdUpdate());
+    EXPECT_TRUE(device.ProbeLatchRead());
+    EXPECT_EQ(device.ProbeLatch(), (std::array<int32_t, 4>{1, -2, 3, -4}));
+    EXPECT_TRUE(Logged("[INFO]: pgdGetStatus: Probe latch: 1, -2, 3, -4"));
+    uint64_t reads = board.RequestCount(proto::kPLAT);
+    board.SetStatusFlags(proto::stat::kFlagProbeTriggered | proto::stat::kFlagProbeDone);
+    ASSERT_TRUE(device.pgdUpdate());
+    EXPECT_EQ(board.RequestCount(proto::kPLAT), reads) << "the latch is read once per arming";
+    EXPECT_TRUE(device.ProbeDone());
+}
+
+TEST_F(LinkTest, OutputSummaryCombinesCommandedDrivenAndExtraBits) {
+    boardsim::BoardConfig config;
+    config.deviceType = 3;
+    boardsim::BoardSim& board = AddBoard(4, config);
+    DidazIraDevice device;
+    EXPECT_FALSE(device.GetAllOutputInfo().valid);
+    ASSERT_EQ(device.connect("COM4"), 0);
+    OutputConfigView view;
+    view.stepDirMode = {1, 2, 0, 0};
+    view.spindlePinSelect = 1;
+    view.chargePumpMasks = {0x1000, 0x2000};
+    device.SetOutputConfig(view);
+    device.SetOutputBits(0x5);
+    // Motors 0 and 1 stepping, motor 2 too but without a step/dir mode;
+    // spindle output and charge pump on.
+    board.SetOutputFlags(0x0007 | 0x4000 | 0x8000);
+    ASSERT_TRUE(device.pgdUpdate());
+    OutputInfo info = device.GetAllOutputInfo();
+    ASSERT_TRUE(info.valid);
+    EXPECT_EQ(info.commanded, 0x5u);
+    EXPECT_EQ(info.driven, 0x5u) << "the board drives what OUTP asked";
+    EXPECT_EQ(info.extra, (1u << 1) | (1u << 4) | 0x200u | 0x1000u | 0x2000u);
+    EXPECT_EQ(info.expandedInputs, 0u);
+}
+
+}  // namespace
