@@ -2,17 +2,27 @@
 #include "vexlControl.h"
 
 #include "DebugLog.h"
+#include "DidazIraDevice.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
 
-vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst) : m_pluginId(pluginId), m_mInst(mInst) {
+vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
+    : m_pluginId(pluginId), m_mInst(mInst), m_instanceValue(mInst) {
     OpenDebugLog();
     WriteBanner();
+    UseInstanceHandle();
+    CheckPluginEnabled();
+    if (m_pluginEnabled)
+        CheckHostBuildAndPlugins();
+    FindDeviceType();
+    RegisterWithHost();
 }
 
 vexlControl::~vexlControl() {
     vexlLog::Write(LOG_DEBUG, "vexlControl destructor");
     StopMotionDevice();
+    // Destroying the device object closes the link.
+    m_device.reset();
     // The next controller to start opens the log again with its settings.
     vexlLog::Close();
 }

@@ -5,11 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "ExtraLog.h"
 #include "HostApi.h"
 
+class DidazIraDevice;
+
 constexpr const char* kVexlSection = "VEXL-Zentrel-USB";
 constexpr const char* kVexlVersion = "0.53.263";
+constexpr const char* kVexlDeviceName = "ZentrelUSB";
+constexpr const char* kVexlInitCaption = "VEXL-Zentrel-USB PlugIn Init";
 
 class vexlControl {
 public:
@@ -32,6 +38,13 @@ public:
     void RunDiagDialog();
 
     MINSTANCE Instance() const { return m_mInst; }
+    // The value passed to host calls: the instance handle where the host has one.
+    MINSTANCE InstanceValue() const { return m_instanceValue; }
+    bool PluginEnabled() const { return m_pluginEnabled; }
+    int LastDeviceType() const { return m_lastDeviceType; }
+    int HostBuildNumber() const { return m_hostBuildNumber; }
+    bool FirmwareUpdatePending() const { return m_firmwareUpdatePending; }
+    DidazIraDevice* Device() const { return m_device.get(); }
     HMCPLUG PluginId() const { return m_pluginId; }
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
@@ -41,13 +54,34 @@ private:
     void OpenDebugLog();
     void WriteBanner();
     void HandlePackage(int32_t starting);
-
+    // Start-up steps, in their order.
+    void UseInstanceHandle();
+    void CheckPluginEnabled();
+    void CheckHostBuildAndPlugins();
+    void FindDeviceType();
+    int ConnectDevice();
+    int IdentifyConnectedDevice();
+    void RegisterWithHost();
+    void ShowBox(const std::string& text, const char* caption);
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
     // This controller's copy of the log's level and destination.
     int m_debugLevel = 0;
     int m_debugDevice = 0;
     std::string m_hostBuild;
+    int m_hostBuildNumber = 0;
+    MINSTANCE m_instanceValue;
+    bool m_pluginEnabled = true;
+    int m_lastDeviceType = -1;
+    int m_pcbRev = -1;
+    bool m_bootLoaderRunning = false;
+    // A firmware mismatch found at start-up, for the firmware update to act on.
+    bool m_firmwareUpdatePending = false;
+    std::unique_ptr<DidazIraDevice> m_device;
+    HMCDEV m_deviceHandle = 0;
+    HMCREG m_regEncoderMpg = 0;
+    HMCREG m_regEncoderDro = 0;
+    HMCREG m_regFeedHold = 0;
 
     // The extra logs, opened from the settings; closed around host packages.
     vexlExtraLog m_motionLog{vexlExtraLog::Text, "Debug Motion Planner Log"};

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BoardSim.h"
 #include "DynamicLibrary.h"
 #include "HostApi.h"
 #include "SimCoreClient.h"
@@ -93,6 +95,9 @@ protected:
     static void SetUpTestSuite() {
         dir = new std::string(MakeHostTree("[VEXL-Zentrel-USB]\nDebug=4\nDebugDevice=2\n"));
         ASSERT_EQ(chdir(dir->c_str()), 0);
+        // Boxes are recorded and answered, never shown.
+        setenv("VEXL_BOX_ANSWERS", "ok", 1);
+        setenv("VEXL_BOX_RECORD", (*dir + "/boxes.txt").c_str(), 1);
         core = new SimCoreClient;
         ASSERT_TRUE(core->Load(*dir)) << core->Error();
         core->Start();
@@ -122,6 +127,12 @@ platform::DynamicLibrary* PluginInHost::plugin = nullptr;
 EntryPoints PluginInHost::entry;
 
 TEST_F(PluginInHost, RunsTwoInstancesThroughTheirLifeAndLoadsAgain) {
+    // Instance 0 finds a board; instance 1 finds none (its scan sees the
+    // board's port busy) and starts reduced.
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t mark = core->sim.LogCount();
@@ -132,6 +143,8 @@ TEST_F(PluginInHost, RunsTwoInstancesThroughTheirLifeAndLoadsAgain) {
         ASSERT_EQ(entry.init(1, 7), 0);
         EXPECT_TRUE(LogHas("VEXL [SYSTEM]: VEXL-Zentrel-USB Mach4 PlugIn, Version 0.53.263", mark));
         EXPECT_TRUE(LogHas("VEXL [SYSTEM]: Mach4 Version '", mark));
+        EXPECT_TRUE(LogHas("VEXL [INFO]: Found VEXL-168 device at 'ZentrelUSB:COM'", mark));
+        EXPECT_TRUE(LogHas("VEXL [ERROR]: Could not connect to ZentrelUSB, error 11 (No device found)", mark));
 
         EXPECT_EQ(entry.msg(1, MSG_CONFIG_START, 0, 0), 0);
         EXPECT_TRUE(LogHas("ProcessMsg: MSG_CONFIG_START(1004) p1=0 p2=0", mark));
@@ -163,9 +176,17 @@ TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {
     EXPECT_EQ(status, 0) << out;
 }
 
-// The demo job runs in a copy of the staged host tree and passes its checks.
+// The demo job runs in a copy of the staged host tree, with its two boards,
+// and passes its checks.
 TEST(PluginDemo, DemoJobPasses) {
     std::string tree = MakeHostTree("[VEXL-Zentrel-USB]\nDebug=3\nDebugDevice=2\n");
+    std::vector<std::unique_ptr<boardsim::BoardSim>> boards;
+    for (int com : {3, 4}) {
+        boardsim::BoardConfig config;
+        config.comDirectory = tree + "/ComPorts";
+        boards.push_back(std::make_unique<boardsim::BoardSim>(config));
+        ASSERT_EQ(boards.back()->StartSerial(com), 0);
+    }
     int status = -1;
     std::string out =
         RunCommand("cd '" + tree + "' && '" + std::string(VEXL_STAGE_DIR) + "/hostsim' --job '" +

@@ -1,0 +1,206 @@
+// The controller's start-up steps between the log banner and its timer:
+// the host's build and instance handle, whether the host has the plug-in
+// enabled, the host's plug-in list, finding and connecting the board, and
+// registering the device with the host.
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "DebugLog.h"
+#include "DeviceScan.h"
+#include "DeviceTypes.h"
+#include "DidazIraDevice.h"
+#include "SafeMessage.h"
+#include "StatusNames.h"
+#include "vexlControl.h"
+
+namespace {
+
+constexpr int kFirstHandleBuild = 3264;  // hosts from this build hand out instance handles
+constexpr int kMinimumBuild = 2872;
+constexpr int32_t kDeviceTypeMotion = 6203;
+constexpr const char* kNoFirmwareImage = " (no matching fw)";
+
+std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+}  // namespace
+
+void vexlControl::ShowBox(const std::string& text, const char* caption) {
+    safeWxMessageBox box(m_mInst, wxString::FromUTF8(text.c_str()), caption);
+    box.Display();
+}
+
+// The build number is the build text read as a decimal number.
+void vexlControl::UseInstanceHandle() {
+    char* end = nullptr;
+    long number = std::strtol(m_hostBuild.c_str(), &end, 10);
+    if (end != nullptr && *end != '\0')
+        vexlLog::Write(LOG_ERROR, "GetMachBuildNumber() found non-numeric build # '%s'",
+                       m_hostBuild.c_str());
+    m_hostBuildNumber = int(number);
+    if (m_hostBuildNumber < kFirstHandleBuild)
+        return;
+    MINSTANCE handle = 0;
+    int sts = mcCntlGetInstanceHandle(m_mInst, "VEXL-Zentrel-USB", &handle);
+    vexlLog::ReportHostStatus("vexlControl mcCntlGetInstanceHandle", sts, LOG_ERROR);
+    if (sts != kMcOk)
+        return;
+    vexlLog::Write(LOG_INFO, "Using HMINSTANCE value of 0x%08x for mInst %d", unsigned(handle),
+                   m_mInst);
+    // Messages routed through the GUI thread are matched on the low byte.
+    if ((handle & 0xFF) != m_mInst) {
+        vexlLog::Write(LOG_ERROR, "HMINSTANCE 0x%08x does not name mInst %d, not used",
+                       unsigned(handle), m_mInst);
+        return;
+    }
+    m_instanceValue = handle;
+}
+
+void vexlControl::CheckPluginEnabled() {
+    int32_t enabled = 1;
+    int sts = mcPluginGetEnabled(m_pluginId, &enabled);
+    vexlLog::ReportHostStatus("vexlControl mcPluginGetEnabled", sts, LOG_ERROR);
+    if (sts == kMcOk)
+        m_pluginEnabled = enabled != 0;
+}
+
+void vexlControl::CheckHostBuildAndPlugins() {
+    if (m_hostBuildNumber < kMinimumBuild) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "ERROR:\nThis plug-in must be used with Mach4 build %d or higher.\nYou appear "
+                      "to be running build %d.\nPlease either upgrade your version of Mach4, or "
+                      "install\nthe appropriate plug-in version.",
+                      kMinimumBuild, m_hostBuildNumber);
+        ShowBox(text, kVexlInitCaption);
+    }
+    bool simEnabled = false;
+    HMCPLUG next = 0;
+    for (HMCPLUG current = 0; mcPluginGetNextHandle(-1, current, &next) == kMcOk; current = next) {
+        McPluginInfo info{};
+        int sts = mcPluginGetInfoStruct(next, &info);
+        vexlLog::ReportHostStatus("isPluginEnabled mcPluginGetInfoStruct", sts, LOG_ERROR);
+        if (sts != kMcOk)
+            continue;
+        std::string name = Bounded(info.name, sizeof info.name);
+        vexlLog::Write(LOG_INFO, "PlugIn: %s (%s), version '%s', enabled=%d", name.c_str(),
+                       Bounded(info.description, sizeof info.description).c_str(),
+                       Bounded(info.version, sizeof info.version).c_str(), int(info.enabled));
+        if (strcasecmp(name.c_str(), "Sim") == 0 && info.enabled) {
+            vexlLog::Write(LOG_INFO, "Found SIM plug-in enabled");
+            simEnabled = true;
+        }
+    }
+    (void)simEnabled;  // the advisory dialog for it comes with the advisory dialogs
+}
+
+void vexlControl::FindDeviceType() {
+    vexlLog::Write(LOG_SYSTEM, "Creating %s instance '%s'", "VEXL-Zentrel-USB", kVexlDeviceName);
+    m_device = std::make_unique<DidazIraDevice>();
+    int type = -1;
+    if (m_pluginEnabled) {
+        int result = ConnectDevice();
+        if (result != -1)
+            type = result & 0x7F;
+    } else {
+        vexlLog::Write(LOG_WARNING, "Plug-in is disabled, limiting functionality");
+    }
+    if (type == -1) {
+        int32_t last = 1;
+        int sts = mcProfileGetInt(m_instanceValue, kVexlSection, "LastDevice", &last, 1);
+        if (sts != kMcOk)
+            last = 1;
+        type = last == -1 ? -1 : (last & 0x7F);
+    }
+    m_lastDeviceType = type;
+}
+
+int vexlControl::ConnectDevice() {
+    vexlLog::Write(LOG_INFO, "Ignoring DevAdd from INI, forcing to '%s'", "COM");
+    vexlLog::Write(LOG_INFO, "Scanning for device ports");
+    DeviceScanResult scan;
+    int found = AutoScan(scan);
+    int status = proto::DEV_NO_DEVICE;
+    if (found == 0) {
+        vexlLog::Write(LOG_ERROR, "Auto-scan found no matching ports for '%s'", "COM");
+        ShowBox("ERROR: Port auto-scan did not find a valid  VEXL-Zentrel-USB device.",
+                kVexlInitCaption);
+    } else {
+        vexlLog::Write(LOG_INFO, "AUTOSCAN found %d devices:\n%s", found,
+                       GetScanSummary(scan).c_str());
+        if (found > 1)
+            vexlLog::Write(LOG_WARNING, "No support for multiple devices, using the first");
+        std::string port = FindPortBySerial(scan, "");
+        if (port.empty()) {
+            vexlLog::Write(LOG_ERROR, "Auto-scan found devices but FindPort() returned no match");
+            ShowBox("ERROR: Port auto-scan did not find a supported VEXL-Zentrel-USB device.",
+                    kVexlInitCaption);
+        } else {
+            status = m_device->connect(port);
+        }
+    }
+    if (status != 0) {
+        std::string name = DeviceStatusName(status);
+        vexlLog::Write(LOG_ERROR, "Could not connect to %s, error %d (%s)", kVexlDeviceName,
+                       status, name.c_str());
+        ShowBox(std::string("ERROR: Could not connect to the ") + kVexlDeviceName + " device.\n" +
+                    "Please plug in or check the USB cable and re-start Mach4.\n" + "\n" +
+                    "Error message: " + name + "\n",
+                kVexlInitCaption);
+        return -1;
+    }
+    return IdentifyConnectedDevice();
+}
+
+int vexlControl::IdentifyConnectedDevice() {
+    int type = m_device->GetDeviceType();
+    if (type == proto::kDeviceTypeUnknown)
+        type = -1;
+    std::string typeName = GetDeviceTypeName(type);
+    m_pcbRev = m_device->GetPcbRev();
+    if (type < 0 || type > 8) {
+        if (type >= 128 && type <= 136) {
+            m_bootLoaderRunning = true;
+            vexlLog::Write(LOG_ERROR, "%s is running on %s", typeName.c_str(), kVexlDeviceName);
+            ShowBox("ERROR: VEXL-Zentrel-USB Boot Loader is running, firmware is possibly "
+                    "corrupt.\nPlease see the device's User's Manual for more information.",
+                    kVexlInitCaption);
+        } else {
+            vexlLog::Write(LOG_ERROR, "Device other than %s (instance %s) found, DevType=%d (%s)",
+                           "VEXL-Zentrel-USB", kVexlDeviceName, type, typeName.c_str());
+            ShowBox("ERROR: Unknown device found, not a VEXL-Zentrel-USB\nPlease contact VEXL "
+                    "tech support for help.",
+                    kVexlInitCaption);
+        }
+        return type;
+    }
+    // No firmware images are carried yet: every model counts as without one.
+    int fw[3];
+    m_device->GetFirmwareVersion(fw);
+    vexlLog::Write(LOG_INFO, "Found %s device at '%s:%s'", typeName.c_str(), kVexlDeviceName,
+                   "COM");
+    vexlLog::Write(LOG_INFO, "Device firmware ver %d.%d.%d, download ver %d.%d.%d%s", fw[0], fw[1],
+                   fw[2], 0, 0, 0, kNoFirmwareImage);
+    vexlLog::Write(LOG_INFO, "Firmware version mismatch, forcing firmware download");
+    m_firmwareUpdatePending = true;
+    return type;
+}
+
+void vexlControl::RegisterWithHost() {
+    int sts = mcDeviceRegister(m_instanceValue, m_pluginId, kVexlDeviceName, "VEXL-Zentrel-USB",
+                               kDeviceTypeMotion, &m_deviceHandle);
+    vexlLog::ReportHostStatus("mcDeviceRegister", sts, LOG_ERROR);
+    sts = mcRegRegister(m_deviceHandle, "Encoder&MPG", "Encoder and MPG register", 64,
+                        &m_regEncoderMpg);
+    vexlLog::ReportHostStatus("mcRegRegister(Encoder&MPG)", sts, LOG_ERROR);
+    if (sts == kMcOk)
+        mcRegSetValueLong(m_regEncoderMpg, 0);
+    sts = mcRegRegister(m_deviceHandle, "EncoderDRO", "Encoder copy for DRO", 0, &m_regEncoderDro);
+    vexlLog::ReportHostStatus("mcRegRegister(EncoderDRO)", sts, LOG_ERROR);
+    if (sts == kMcOk)
+        mcRegSetValueLong(m_regEncoderDro, 0);
+    sts = mcRegGetHandle(m_instanceValue, "core/inst/CmdFeedHold", &m_regFeedHold);
+    vexlLog::ReportHostStatus("mcRegGetHandle(CmdFeedHold)", sts, LOG_ERROR);
+    sts = mcMotionSetCycleTime(m_instanceValue, 0.001);
+    vexlLog::ReportHostStatus("mcMotionSetCycleTime", sts, LOG_ERROR);
+}
