@@ -129,6 +129,7 @@ private:
     bool PostSyncCmd(int cmd, const char* prefix, bool waitAck);
     bool StopRequested() const { return m_stopThread; }
     void SleepUnlessStopped(int ms);
+    void SetSyncBusy(bool busy);
     void ResetIdentity();
     void LogPacket(const uint8_t* data, size_t len);
     bool ReadProbeLatch();
@@ -176,7 +177,11 @@ private:
     nfMutex m_firmwareMutex;
     nfMutex m_packetMutex;
     nfMutex m_commErrorMutex;
-    std::timed_mutex m_syncMutex;  // held by the resynchronisation thread while it works
+    // Set by the resynchronisation thread while it recovers; connect waits
+    // for it to clear to learn that the first synchronisation is over.
+    std::mutex m_syncLock;  // protects m_syncBusy
+    std::condition_variable m_syncCv;
+    bool m_syncBusy = false;
 
     // The resynchronisation thread and its queues.
     std::thread m_syncThread;

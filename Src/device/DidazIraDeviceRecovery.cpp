@@ -20,6 +20,14 @@ void DidazIraDevice::SleepUnlessStopped(int ms) {
     m_sleepCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stopThread.load(); });
 }
 
+void DidazIraDevice::SetSyncBusy(bool busy) {
+    {
+        std::lock_guard sync(m_syncLock);
+        m_syncBusy = busy;
+    }
+    m_syncCv.notify_all();
+}
+
 void DidazIraDevice::SyncThread() {
     const char* prefix = "pgd::SyncThread ";
     m_syncThreadId = std::this_thread::get_id();
@@ -31,7 +39,12 @@ void DidazIraDevice::SyncThread() {
         if (msg.cmd == SyncTerminate)
             break;
 
-        std::unique_lock sync(m_syncMutex);
+        {
+            // Busy before the acknowledgement, so a sender that has it can
+            // wait for the end of the recovery.
+            std::lock_guard sync(m_syncLock);
+            m_syncBusy = true;
+        }
         if (msg.ack)
             msg.ack->Post();
         int state = msg.cmd;
@@ -40,6 +53,7 @@ void DidazIraDevice::SyncThread() {
             if (std::optional<SyncThreadMsg> queued = m_cmdQueue.TryReceive()) {
                 if (queued->cmd == SyncTerminate) {
                     vexlLog::Write(LOG_DEBUG, "%sgot TERMINATE in resync loop, exiting", prefix);
+                    SetSyncBusy(false);
                     vexlLog::Write(LOG_DEBUG, "%sexiting", prefix);
                     return;
                 }
@@ -82,6 +96,7 @@ void DidazIraDevice::SyncThread() {
             }
             vexlLog::Write(LOG_DEBUG, "%sTestDestroy()=%d", prefix, int(StopRequested()));
         }
+        SetSyncBusy(false);
     }
     vexlLog::Write(LOG_DEBUG, "%sexiting", prefix);
 }
@@ -182,8 +197,14 @@ int DidazIraDevice::SendECHO(uint32_t time, uint32_t seq, uint32_t* echoedSeq,
 
 void DidazIraDevice::ProcessCommError() {
     const char* prefix = "pgd::ProcessCommError ";
-    int devErr = m_transport ? m_transport->DeviceErrorCode() : 0;
-    int osErr = m_transport ? m_transport->OSErrorCode() : 0;
+    int devErr = 0;
+    int osErr = 0;
+    {
+        // Callers hold the packet mutex already; it is recursive.
+        nfMutexLocker packet(m_packetMutex);
+        devErr = m_transport ? m_transport->DeviceErrorCode() : 0;
+        osErr = m_transport ? m_transport->OSErrorCode() : 0;
+    }
     {
         nfMutexLocker lock(m_commErrorMutex);
         bool already = m_commError;

@@ -92,11 +92,13 @@ int DidazIraDevice::connect(const std::string& address) {
         vexlLog::Write(LOG_ERROR, "%stimeout waiting for cmd ACK", prefix);
         return proto::DEV_SYNC_FAILED;
     }
-    if (!m_syncMutex.try_lock_for(std::chrono::milliseconds(2500))) {
-        vexlLog::Write(LOG_ERROR, "%stimeout waiting for sync", prefix);
-        return proto::DEV_SYNC_FAILED;
+    {
+        std::unique_lock sync(m_syncLock);
+        if (!m_syncCv.wait_for(sync, std::chrono::milliseconds(2500), [&] { return !m_syncBusy; })) {
+            vexlLog::Write(LOG_ERROR, "%stimeout waiting for sync", prefix);
+            return proto::DEV_SYNC_FAILED;
+        }
     }
-    m_syncMutex.unlock();
     vexlLog::Write(LOG_INFO, "%ssync to device, syncsts %d (%s)", prefix, m_syncStatus.load(),
                    DeviceStatusName(m_syncStatus).c_str());
 

@@ -221,8 +221,9 @@ TEST_F(LinkTest, AckWhereAResponseWasExpectedAndTheReverse) {
     // A full ECHO response where an ACK was expected is a corrupt ACK.
     uint8_t echo[proto::kEchoRequestSize] = {};
     proto::PutU32(echo, proto::kECHO);
+    EXPECT_EQ(device.GetCommsStatus(), CommsSyncd);  // from connect
     EXPECT_EQ(device.SendPacketWithAck(echo, sizeof echo), -2);
-    EXPECT_TRUE(device.IsCommError());
+    EXPECT_EQ(device.GetCommsStatus(), CommsLostSync) << "a wrong-size reply is a link failure";
     EXPECT_TRUE(Logged("SendPacketWithAck: pkt 'ECHO' received 16 bytes, expected 8"));
 
     // A response size below the header is refused before anything is sent.
