@@ -132,6 +132,8 @@ private:
     void SetSyncBusy(bool busy);
     void ResetIdentity();
     void LogPacket(const uint8_t* data, size_t len);
+    // Logs a request to the packet log and sends it; the bytes accepted.
+    int SendRequest(const uint8_t* packet, size_t len);
     bool ReadProbeLatch();
     void BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]);
 

@@ -32,14 +32,19 @@ void DidazIraDevice::LogPacket(const uint8_t* data, size_t len) {
         WritePacketLogRecord(*m_packetLog, data, len);
 }
 
+int DidazIraDevice::SendRequest(const uint8_t* packet, size_t len) {
+    LogPacket(packet, len);
+    int sent = m_transport->Send(packet, int(len));
+    ++m_packetsSent;
+    return sent;
+}
+
 int DidazIraDevice::SendPacketWithAck(const uint8_t* packet, size_t len) {
     const char* prefix = "SendPacketWithAck: ";
     nfMutexLocker lock(m_packetMutex);
     if (!m_connected)
         return proto::PKT_NOT_CONNECTED;
-    LogPacket(packet, len);
-    int sent = m_transport->Send(packet, int(len));
-    ++m_packetsSent;
+    int sent = SendRequest(packet, len);
     if (sent < int(len)) {
         vexlLog::Write(LOG_ERROR, "%spkt '%4.4s' sent %d bytes, expected %d", prefix,
                        reinterpret_cast<const char*>(packet), sent, int(len));
@@ -70,9 +75,7 @@ int DidazIraDevice::SendPacketWithResponse(const uint8_t* packet, size_t len, ui
     nfMutexLocker lock(m_packetMutex);
     if (!m_connected)
         return proto::PKT_NOT_CONNECTED;
-    LogPacket(packet, len);
-    int sent = m_transport->Send(packet, int(len));
-    ++m_packetsSent;
+    int sent = SendRequest(packet, len);
     if (sent < int(len)) {
         vexlLog::Write(LOG_ERROR, "%s'%4.4s' sent %d bytes, expected %d", prefix,
                        reinterpret_cast<const char*>(packet), sent, int(len));

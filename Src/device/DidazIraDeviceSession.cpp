@@ -166,9 +166,7 @@ bool DidazIraDevice::pgdGetStatus() {
         uint8_t request[proto::kStatRequestSize] = {};
         proto::PutU32(request, proto::kSTAT);
         proto::PutU32(request + 4, m_spindleRunning ? 1 : 0);
-        LogPacket(request, sizeof request);
-        int sent = m_transport->Send(request, int(sizeof request));
-        ++m_packetsSent;
+        int sent = SendRequest(request, sizeof request);
         if (sent < int(sizeof request)) {
             vexlLog::Write(LOG_ERROR, "%ssent %d bytes, expected %d", prefix, sent,
                            int(sizeof request));
