@@ -15,21 +15,23 @@ constexpr uint32_t ZOD = DeviceFeature_ZoduderirMode;
 
 // Indexed by device type 0..8.
 constexpr uint32_t kModelFeatures[kModelCount] = {
-    CP | ENC | EXP | B385 | ZOD,  // VEXL-150 (ENC, ZOD from PCB revision 1)
-    CP | ENC | EXP | B385 | ZOD,  // VEXL-165 (ENC, ZOD from PCB revision 1)
-    CP | EXP,                     // VEXL-151
-    ENC | B385 | SDC,             // VEXL-168
-    CP | EXP | B385 | SDC,        // VEXL-153
-    CP | ENC | B385 | SDC,        // VEXL-158
-    CP | ENC | EXP | B385 | SDC,  // VEXL-157
-    ENC | B385 | SDC,             // VEXL-169
-    ENC,                          // VEXL-170
+    CP | ENC | EXP | B385 | ZOD, // VEXL-150 (ENC, ZOD from PCB revision 1)
+    CP | ENC | EXP | B385 | ZOD, // VEXL-165 (ENC, ZOD from PCB revision 1)
+    CP | EXP,                    // VEXL-151
+    ENC | B385 | SDC,            // VEXL-168
+    CP | EXP | B385 | SDC,       // VEXL-153
+    CP | ENC | B385 | SDC,       // VEXL-158
+    CP | ENC | EXP | B385 | SDC, // VEXL-157
+    ENC | B385 | SDC,            // VEXL-169
+    ENC,                         // VEXL-170
 };
 
 // Features that the early VEXL-150 and VEXL-165 boards lack.
 constexpr uint32_t kNeedsPcbRevision1 = ENC | ZOD;
 
-bool IsEarlyRevisionModel(int model) { return model == kModelVexl150 || model == kModelVexl165; }
+bool IsEarlyRevisionModel(int model) {
+    return model == kModelVexl150 || model == kModelVexl165;
+}
 
 // The rules by model name, kept apart from the table on purpose: the start-up
 // check compares the two, so a slip in either one shows.
@@ -42,15 +44,19 @@ bool RuleEncoder(int m, int rev) {
         return true;
     return IsEarlyRevisionModel(m) && rev >= 1;
 }
-bool RuleZoduderir(int m, int rev) { return IsEarlyRevisionModel(m) && rev >= 1; }
+bool RuleZoduderir(int m, int rev) {
+    return IsEarlyRevisionModel(m) && rev >= 1;
+}
 bool RuleExpandedInputs(int m) {
     return m >= 0 && m != kModelVexl158 && m != kModelVexl168 && m != kModelVexl169 &&
            m != kModelVexl170;
 }
-bool RuleVexl385(int m) { return m >= 0 && m != kModelVexl151 && m != kModelVexl170; }
+bool RuleVexl385(int m) {
+    return m >= 0 && m != kModelVexl151 && m != kModelVexl170;
+}
 bool RuleStepDirCommon(int m) {
-    return m == kModelVexl168 || m == kModelVexl153 || m == kModelVexl158 ||
-           m == kModelVexl157 || m == kModelVexl169;
+    return m == kModelVexl168 || m == kModelVexl153 || m == kModelVexl158 || m == kModelVexl157 ||
+           m == kModelVexl169;
 }
 
 } // namespace
@@ -91,7 +97,9 @@ bool StepDirCommonAllowed(int deviceType) {
 bool HasChargePump(int deviceType) {
     return HasDeviceFeature(deviceType, -1, DeviceFeature_ChargePump);
 }
-bool HasVEXL385(int deviceType) { return HasDeviceFeature(deviceType, -1, DeviceFeature_VEXL385); }
+bool HasVEXL385(int deviceType) {
+    return HasDeviceFeature(deviceType, -1, DeviceFeature_VEXL385);
+}
 
 int CheckModelFeatureTable() {
     int mismatches = 0;
@@ -122,8 +130,8 @@ int CheckModelFeatureTable() {
               "DeviceFeature_StepDirCommon Mismatch, dev %d, old %d, new %d", dev);
         for (int rev = -1; rev <= 7; ++rev) {
             checkRev(RuleZoduderir(dev, rev), ZoduderirModeAllowed(dev, rev),
-                     "DeviceFeature_ZoduderirMode Mismatch, dev %d, PCBrev %d, old %d, new %d",
-                     dev, rev);
+                     "DeviceFeature_ZoduderirMode Mismatch, dev %d, PCBrev %d, old %d, new %d", dev,
+                     rev);
         }
     }
     return mismatches;

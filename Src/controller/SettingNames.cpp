@@ -17,8 +17,10 @@ constexpr const char* kPinsVexl169[] = {"None",       "Output1", "Output2",
 constexpr const char* kPinsOther[] = {"None", "Pin16", "Pin14", "VEXL-385", "Pin1", "Pin17"};
 
 constexpr const char* kRpmModes[] = {
-    "Disabled (actual RPM not reported)",     "Echo commanded RPM",
-    "Estimate RPM from PWM/PulseFreq output", "Measure RPM from Index input",
+    "Disabled (actual RPM not reported)",
+    "Echo commanded RPM",
+    "Estimate RPM from PWM/PulseFreq output",
+    "Measure RPM from Index input",
     "Measure RPM from Encoder",
 };
 constexpr const char* kEncoderModes[] = {
@@ -36,7 +38,9 @@ template <size_t N> SettingNameList ListOf(const char* const (&names)[N], int fi
 }
 
 // Locale-free: the profile's texts are plain ASCII names.
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -76,7 +80,9 @@ const char* DefaultStepDirModeName(int deviceType) {
     return HasTwoStepDirModes(deviceType) ? "Normal" : "Even";
 }
 
-SettingNameList SpindleSpeedModeNames() { return ListOf(kSpindleModes, 0); }
+SettingNameList SpindleSpeedModeNames() {
+    return ListOf(kSpindleModes, 0);
+}
 
 SettingNameList SpindlePinNames(int deviceType) {
     if (deviceType == kModelVexl168)

@@ -52,10 +52,10 @@ public:
     int32_t motorPulseWidth[kMotorCount] = {5, 5, 5, 5};
 
     // Board features.
-    int32_t stepDirCom = 0;  // 0 GND, 1 +5V
+    int32_t stepDirCom = 0; // 0 GND, 1 +5V
     int32_t expandedInputsMode = 0;
     int32_t zoduderirMode = 0;
-    int32_t chargePumpFreq = 12500;  // Hz
+    int32_t chargePumpFreq = 12500; // Hz
     int32_t chargePumpOnAlways = 0;
 
     // Threading limits, percent.
@@ -66,11 +66,11 @@ public:
     // Spindle: speed mode 0 none, 1 PWM, 2 pulse frequency; pin 0..5.
     int32_t spindleSpeedMode = 0;
     int32_t spindlePin = 0;
-    int32_t pwmFreq = 100;         // Hz
-    int32_t pwmMinDutyCycle = 5;   // percent
+    int32_t pwmFreq = 100;       // Hz
+    int32_t pwmMinDutyCycle = 5; // percent
     int32_t pwmPolarity = 1;
-    int32_t spindleMaxPulseFreq = 1000;  // Hz
-    int32_t spindleRPMMode = 0;  // 0..4 after Load
+    int32_t spindleMaxPulseFreq = 1000; // Hz
+    int32_t spindleRPMMode = 0;         // 0..4 after Load
     int32_t spindleReportTrueRPM = 0;
     int32_t spindleDriveSpindleStatus = 0;
 

@@ -23,25 +23,25 @@ enum class Rule { None, NotOnVexl169, StepDirCommon, ExpandedInputs, Zoduderir, 
 
 enum class Info {
     None,
-    GenericEnabled,  // "<key> from INI is enabled/disabled"
-    GenericValue,    // "<key> from INI is <value> <unit>"
-    EnDis,           // infoFormat with "En"/"Dis"
-    Number,          // infoFormat with the value
-    PlusFiveOrGnd,   // infoFormat with "+5V"/"GND"
+    GenericEnabled, // "<key> from INI is enabled/disabled"
+    GenericValue,   // "<key> from INI is <value> <unit>"
+    EnDis,          // infoFormat with "En"/"Dis"
+    Number,         // infoFormat with the value
+    PlusFiveOrGnd,  // infoFormat with "+5V"/"GND"
     GenericEnabledThenEnDis,
     GenericValueThenEncoderMode,
 };
 
 struct Row {
     const char* name;
-    int32_t vexlSettings::* field;
+    int32_t vexlSettings::*field;
     int32_t defaultValue;
     Group group;
     Kind kind;
     uint32_t low;
     uint32_t high;
-    const char* invalidFormat;  // (value read, default); nullptr: the generic line
-    const char* unit;           // for the generic lines
+    const char* invalidFormat; // (value read, default); nullptr: the generic line
+    const char* unit;          // for the generic lines
     Rule rule;
     Info info;
     const char* infoFormat;
@@ -146,8 +146,9 @@ void WriteRuleWarning(Rule rule, int model, int32_t value) {
                        modelName.c_str());
         break;
     case Rule::Encoder:
-        vexlLog::Write(LOG_WARNING, "Encoder Mode from INI file %d ('%s') not supported, overriding",
-                       value, EncoderModeName(value).c_str());
+        vexlLog::Write(LOG_WARNING,
+                       "Encoder Mode from INI file %d ('%s') not supported, overriding", value,
+                       EncoderModeName(value).c_str());
         break;
     }
 }

@@ -12,12 +12,12 @@ namespace settingkeys {
 
 // Where in the load sequence a row is read.
 enum class Group {
-    LogFlags,       // first, before the motors
-    Features,       // board features, after the motors
-    ThreadLimits,   // only when "UseIniThreadLimits" is set
-    SpindleOutput,  // after the spindle mode and pin
-    Late,           // after the spindle RPM mode
-    NotLoaded,      // read elsewhere, saved from here
+    LogFlags,      // first, before the motors
+    Features,      // board features, after the motors
+    ThreadLimits,  // only when "UseIniThreadLimits" is set
+    SpindleOutput, // after the spindle mode and pin
+    Late,          // after the spindle RPM mode
+    NotLoaded,     // read elsewhere, saved from here
 };
 
 // Reads every row of the group, checks it and logs it.

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t kPulseWidthDefault = 5;
 
-bool IsValidPulseWidth(int32_t width) { return width == 5 || width == 10 || width == 20; }
+bool IsValidPulseWidth(int32_t width) {
+    return width == 5 || width == 10 || width == 20;
+}
 
 std::string MotorKey(int motor, const char* suffix) {
     char key[40];
@@ -47,8 +49,9 @@ void vexlSettings::LoadMotors(MINSTANCE inst, int model) {
             inst, MotorKey(motor, "StepDirMode").c_str(), DefaultStepDirModeName(model));
         int mode = names.Find(text);
         if (mode < 0) {
-            vexlLog::Write(LOG_ERROR, "Invalid/missing stepdirmode in INI, motor %d, value '%s' (%d)",
-                           motor, text.c_str(), mode);
+            vexlLog::Write(LOG_ERROR,
+                           "Invalid/missing stepdirmode in INI, motor %d, value '%s' (%d)", motor,
+                           text.c_str(), mode);
             mode = 1;
         } else {
             if (mode == 0) {
@@ -62,13 +65,13 @@ void vexlSettings::LoadMotors(MINSTANCE inst, int model) {
                 if (model == kModelVexl168 && enableClonedSteps != 0 && motor == 3 && mode == 1 &&
                     motor0Mode == 2) {
                     vexlLog::Write(
-                        LOG_INFO,
-                        "Allowing VEXL-168 special case cloned step, motor0,1,2=swapped, "
-                        "motor3=normal");
+                        LOG_INFO, "Allowing VEXL-168 special case cloned step, motor0,1,2=swapped, "
+                                  "motor3=normal");
                 } else {
-                    vexlLog::Write(LOG_WARNING,
-                                   "Forcing motor %d Step/Dir mode (was %d) to same as motor 0 (%d)",
-                                   motor, mode, motor0Mode);
+                    vexlLog::Write(
+                        LOG_WARNING,
+                        "Forcing motor %d Step/Dir mode (was %d) to same as motor 0 (%d)", motor,
+                        mode, motor0Mode);
                     mode = motor0Mode;
                 }
             }
@@ -76,10 +79,9 @@ void vexlSettings::LoadMotors(MINSTANCE inst, int model) {
         motorStepDirMode[motor] = mode;
 
         motorStepPolarity[motor] =
-            settingsprofile::ReadInt(inst, MotorKey(motor, "StepPolarity").c_str(), 0) != 0 ? 1
-                                                                                            : 0;
-        int32_t width =
-            settingsprofile::ReadInt(inst, MotorKey(motor, "PulseWidth").c_str(), kPulseWidthDefault);
+            settingsprofile::ReadInt(inst, MotorKey(motor, "StepPolarity").c_str(), 0) != 0 ? 1 : 0;
+        int32_t width = settingsprofile::ReadInt(inst, MotorKey(motor, "PulseWidth").c_str(),
+                                                 kPulseWidthDefault);
         if (!IsValidPulseWidth(width)) {
             vexlLog::Write(LOG_ERROR,
                            "Invalid pulsewidth in INI, motor %d, value %d, override to default %d",

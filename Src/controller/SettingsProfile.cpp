@@ -17,8 +17,8 @@ int32_t ReadInt(MINSTANCE inst, const char* key, int32_t defaultValue) {
 
 std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText) {
     char buf[kTextBufferSize] = {};
-    if (mcProfileGetString(inst, vexlSettings::kSection, key, buf, kTextBufferSize,
-                           defaultText) != kMcOk)
+    if (mcProfileGetString(inst, vexlSettings::kSection, key, buf, kTextBufferSize, defaultText) !=
+        kMcOk)
         std::snprintf(buf, sizeof buf, "%s", defaultText);
     buf[sizeof buf - 1] = '\0';
     return std::string(buf, strnlen(buf, sizeof buf));

@@ -46,9 +46,9 @@ void vexlSettings::Save(MINSTANCE inst, int deviceType) const {
     for (int motor = 0; motor < kMotorCount; ++motor) {
         char key[40];
         std::snprintf(key, sizeof key, "Motor%d_StepDirMode", motor);
-        settingsprofile::WriteText(inst, key,
-                                   NameOrDefault(stepDirNames, motorStepDirMode[motor],
-                                                 DefaultStepDirModeName(model)));
+        settingsprofile::WriteText(
+            inst, key,
+            NameOrDefault(stepDirNames, motorStepDirMode[motor], DefaultStepDirModeName(model)));
         std::snprintf(key, sizeof key, "Motor%d_StepPolarity", motor);
         settingsprofile::WriteInt(inst, key, motorStepPolarity[motor]);
         std::snprintf(key, sizeof key, "Motor%d_PulseWidth", motor);

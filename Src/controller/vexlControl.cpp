@@ -11,16 +11,22 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
     OpenDebugLog();
     WriteBanner();
     UseInstanceHandle();
+    CheckFeatureTable();
     CheckPluginEnabled();
     if (m_pluginEnabled)
         CheckHostBuildAndPlugins();
     FindDeviceType();
+    LoadSettings();
     RegisterWithHost();
+    OpenExtraLogs();
 }
 
 vexlControl::~vexlControl() {
     vexlLog::Write(LOG_DEBUG, "vexlControl destructor");
     StopMotionDevice();
+    SaveSettings();
+    for (vexlExtraLog* log : {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog})
+        log->Close();
     // Destroying the device object closes the link.
     m_device.reset();
     // The next controller to start opens the log again with its settings.

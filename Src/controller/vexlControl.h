@@ -9,6 +9,7 @@
 
 #include "ExtraLog.h"
 #include "HostApi.h"
+#include "Settings.h"
 
 class DidazIraDevice;
 
@@ -45,6 +46,7 @@ public:
     int HostBuildNumber() const { return m_hostBuildNumber; }
     bool FirmwareUpdatePending() const { return m_firmwareUpdatePending; }
     DidazIraDevice* Device() const { return m_device.get(); }
+    const vexlSettings& Settings() const { return m_settings; }
     HMCPLUG PluginId() const { return m_pluginId; }
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
@@ -62,6 +64,10 @@ private:
     int ConnectDevice();
     int IdentifyConnectedDevice();
     void RegisterWithHost();
+    void CheckFeatureTable();
+    void LoadSettings();
+    void OpenExtraLogs();
+    void SaveSettings();
     void ShowBox(const std::string& text, const char* caption);
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
@@ -77,6 +83,7 @@ private:
     bool m_bootLoaderRunning = false;
     // A firmware mismatch found at start-up, for the firmware update to act on.
     bool m_firmwareUpdatePending = false;
+    vexlSettings m_settings;
     std::unique_ptr<DidazIraDevice> m_device;
     HMCDEV m_deviceHandle = 0;
     HMCREG m_regEncoderMpg = 0;

@@ -10,6 +10,8 @@
 #include "DeviceScan.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
+#include "ModelFeatures.h"
+#include "ProfilePaths.h"
 #include "SafeMessage.h"
 #include "StatusNames.h"
 #include "vexlControl.h"
@@ -105,14 +107,69 @@ void vexlControl::FindDeviceType() {
     } else {
         vexlLog::Write(LOG_WARNING, "Plug-in is disabled, limiting functionality");
     }
-    if (type == -1) {
-        int32_t last = 1;
-        int sts = mcProfileGetInt(m_instanceValue, kVexlSection, "LastDevice", &last, 1);
-        if (sts != kMcOk)
-            last = 1;
-        type = last == -1 ? -1 : (last & 0x7F);
-    }
+    if (type == -1)
+        type = vexlSettings::ReadLastDevice(m_instanceValue);
     m_lastDeviceType = type;
+}
+
+void vexlControl::CheckFeatureTable() {
+    if (CheckModelFeatureTable() > 0)
+        ShowBox("INTERNAL ERROR: DeviceFeature mismatch", kVexlInitCaption);
+}
+
+void vexlControl::LoadSettings() {
+    m_settings.Load(m_instanceValue, m_lastDeviceType, m_pcbRev);
+    if (m_settings.enableIndexToLog || m_settings.enableTimingToLog ||
+        m_settings.enableEncoderInputsToLog) {
+        ShowBox("WARNING:\nThe debug feature 'Enable INDEX messages in debug log',\n'Enable "
+                "TIMING messages in debug log' or 'Enable ENCODER messagesin debug log' is "
+                "enabled.\n\nEnabling and of this input signal information to the debug "
+                "log\nMAY cause Mach4 and/or the plug-in to crash or stop responding.\n\nEnable "
+                "these feature ONLY under the direction of VEXL support.\n\nTo disable this "
+                "feature, go to the Mach4 'Configure' menu and select\n'Plugins...'.  Then click "
+                "on the 'Configure' button for the 'VEXL-Zentrel'.\nIn the configuration dialog, "
+                "click on the 'Debug' tab and then un-check all\n'the chcek boxes in the 'Message "
+                "Logging Options' section.\nOr you can simply click on the 'Restore Default "
+                "Settings' button.",
+                "VEXL-Zentrel-USB PlugIn Config");
+    }
+}
+
+// The extra logs the settings ask for, in the order motion, position, I/O, packet.
+void vexlControl::OpenExtraLogs() {
+    if (m_settings.enableMotionDebugLog &&
+        m_motionLog.Open(ProfileFilePath(m_mInst, "VEXLMotionDebug.log"))) {
+        m_motionLog.Printf("Seq\tMoveID\texID\texType\tGCLine\tdX(calc)\tabsX(calc)\tabsX(mach)\tvelX"
+                           "\tdY(calc)\tabsY(calc)\tabsY(mach)\tvelY\tdZ(calc)\tabsZ(calc)\tabsZ("
+                           "mach)\tvelZ\tdA(calc)\tabsA(calc)\tabsA(mach)\tvelA\tcnt\n");
+    }
+    if (m_settings.enablePositionDebugLog &&
+        m_positionLog.Open(ProfileFilePath(m_mInst, "VEXLPositionDebug.log")))
+        m_positionLog.Printf("Seq\tGCLine\tX\tY\tZ\tA\n");
+    if (m_settings.enableIODebugLog && m_ioLog.Open(ProfileFilePath(m_mInst, "VEXLIODebug.log")))
+        m_ioLog.Printf("--- Time ---  ----------- Inputs -------------  ----------- Outputs  "
+                       "-----------\n");
+    if (m_settings.enablePacketDebugLog &&
+        m_packetLog.Open(ProfileFilePath(m_mInst, "VEXLPacketDebug.log"))) {
+        m_device->SetPacketLog(&m_packetLog);
+        if (m_settings.logPacketsWhileDisabled) {
+            vexlLog::Write(LOG_INFO, "pgd::EnablePacketLogging %s (file is %sopen)", "ENABLED",
+                           m_packetLog.IsOpen() ? "" : "NOT ");
+            m_device->EnablePacketLogging(true);
+        }
+    }
+}
+
+void vexlControl::SaveSettings() {
+    int type = m_lastDeviceType == -1 ? 1 : m_lastDeviceType;
+    if (m_device) {
+        type = m_device->GetDeviceType();
+        if (type == proto::kDeviceTypeUnknown)
+            type = -1;
+    }
+    m_settings.debugLevel = m_debugLevel;
+    m_settings.debugDevice = m_debugDevice;
+    m_settings.Save(m_instanceValue, type);
 }
 
 int vexlControl::ConnectDevice() {
