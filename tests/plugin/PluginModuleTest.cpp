@@ -162,6 +162,85 @@ TEST_F(PluginInHost, RunsTwoInstancesThroughTheirLifeAndLoadsAgain) {
     }
 }
 
+// Start-up with what the host and the ports hold: the boxes the user sees
+// and the model the controller settles on.
+class PluginStartup : public PluginInHost {
+protected:
+    void SetUp() override {
+        std::remove(BoxFile().c_str());
+        core->sim.SetBuild("4809");
+        mark = core->sim.LogCount();
+    }
+    void TearDown() override { core->sim.SetBuild("4809"); }
+    static std::string BoxFile() { return *dir + "/boxes.txt"; }
+    static std::string Boxes() {
+        std::ifstream in(BoxFile());
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // Runs one instance through init and clean-up.
+    void StartAndStop() {
+        ASSERT_EQ(entry.load(7), 0);
+        ASSERT_EQ(entry.init(0, 7), 0);
+        EXPECT_EQ(entry.cleanup(0), 0);
+        EXPECT_EQ(entry.unload(), 0);
+    }
+    int32_t LastDevice() {
+        int32_t value = -99;
+        core->api.mcProfileGetInt(0, "VEXL-Zentrel-USB", "LastDevice", &value, -99);
+        return value;
+    }
+    int32_t mark = 0;
+};
+
+TEST_F(PluginStartup, NoBoardShowsBothBoxesInOrderAndLastDeviceDecides) {
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 5);
+    StartAndStop();
+    std::string boxes = Boxes();
+    size_t scan = boxes.find("VEXL-Zentrel-USB PlugIn Init\tOK\tERROR: Port auto-scan did not "
+                             "find a valid  VEXL-Zentrel-USB device.\tok\n");
+    size_t connect = boxes.find("ERROR: Could not connect to the ZentrelUSB device.\\nPlease plug "
+                                "in or check the USB cable and re-start Mach4.\\n\\nError "
+                                "message: No device found\\n");
+    EXPECT_NE(scan, std::string::npos) << boxes;
+    EXPECT_NE(connect, std::string::npos) << boxes;
+    EXPECT_LT(scan, connect);
+    EXPECT_EQ(LastDevice(), 5) << "no device: the model comes from LastDevice and stays";
+}
+
+TEST_F(PluginStartup, BootLoaderIsReportedAndItsModelIsUsed) {
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    config.deviceType = 3;
+    config.bootLoaderMode = true;
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 1);
+    StartAndStop();
+    EXPECT_TRUE(LogHas("VEXL [ERROR]: VEXL-168 Boot Loader is running on ZentrelUSB", mark));
+    EXPECT_NE(Boxes().find("ERROR: VEXL-Zentrel-USB Boot Loader is running, firmware is possibly "
+                           "corrupt."),
+              std::string::npos);
+    EXPECT_EQ(LastDevice(), 3) << "type 131 is model 3 with bit 7 cleared";
+}
+
+TEST_F(PluginStartup, HostBuildBelowTheMinimumShowsTheErrorBoxAndGoesOn) {
+    core->sim.SetBuild("2871");
+    StartAndStop();
+    EXPECT_NE(Boxes().find("ERROR:\\nThis plug-in must be used with Mach4 build 2872 or "
+                           "higher.\\nYou appear to be running build 2871."),
+              std::string::npos)
+        << Boxes();
+    EXPECT_TRUE(LogHas("VEXL [SYSTEM]: Mach4 Version '2871'", mark));
+}
+
+TEST_F(PluginStartup, BuildWithInstanceHandlesUsesTheHandle) {
+    core->sim.SetBuild("4809");
+    StartAndStop();
+    EXPECT_TRUE(LogHas("Using HMINSTANCE value of 0x", mark));
+}
+
 // Without a display the GUI thread cannot start: the load fails with -19 and
 // an init does not wait for a GUI thread that will never come.
 TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {
