@@ -5,6 +5,7 @@
 #include "DidazIraDevice.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
+#include "vexlTimer.h"
 
 vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
     : m_pluginId(pluginId), m_mInst(mInst), m_instanceValue(mInst) {
@@ -19,11 +20,16 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
     LoadSettings();
     RegisterWithHost();
     OpenExtraLogs();
+    // Last: no tick runs before the controller is complete.
+    if (m_pluginEnabled)
+        StartPollingTimer();
 }
 
 vexlControl::~vexlControl() {
     vexlLog::Write(LOG_DEBUG, "vexlControl destructor");
     StopMotionDevice();
+    // Waits for a tick in progress; no tick runs after this.
+    m_timer.reset();
     SaveSettings();
     for (vexlExtraLog* log : {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog})
         log->Close();
@@ -71,6 +77,10 @@ int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
                    long(msg), long(p1), long(p2));
     if (msg == MSG_PACKAGE)
         HandlePackage(p1);
+    // The host's last word on enable; the enable request itself comes with
+    // the host-message handling.
+    if (msg == MSG_ENABLE)
+        m_hostEnabled = p1 != 0;
     return kMcOk;
 }
 

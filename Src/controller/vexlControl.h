@@ -5,18 +5,22 @@
 #include <cstdint>
 #include <string>
 
+#include <atomic>
 #include <memory>
 
 #include "ExtraLog.h"
 #include "HostApi.h"
+#include "PollStats.h"
 #include "Settings.h"
 
 class DidazIraDevice;
+class vexlTimer;
 
 constexpr const char* kVexlSection = "VEXL-Zentrel-USB";
 constexpr const char* kVexlVersion = "0.53.263";
 constexpr const char* kVexlDeviceName = "ZentrelUSB";
 constexpr const char* kVexlInitCaption = "VEXL-Zentrel-USB PlugIn Init";
+constexpr int kPollIntervalMs = 15;
 
 class vexlControl {
 public:
@@ -47,6 +51,14 @@ public:
     bool FirmwareUpdatePending() const { return m_firmwareUpdatePending; }
     DidazIraDevice* Device() const { return m_device.get(); }
     const vexlSettings& Settings() const { return m_settings; }
+    bool PollingTimerRunning() const;
+    bool HostEnabled() const { return m_hostEnabled; }
+    // Turns the host machine off and logs why; the host's status.
+    int DisableHost(const std::string& reason);
+    // The polling tick (timer thread); `missed` ticks fell due while the last ran.
+    void PluginMainLoop(uint64_t missed);
+    const vexlStdDev& AllPollStats() const { return m_allPoll; }
+    uint32_t ReenterCount() const { return m_reenterCount; }
     HMCPLUG PluginId() const { return m_pluginId; }
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
@@ -68,6 +80,10 @@ private:
     void LoadSettings();
     void OpenExtraLogs();
     void SaveSettings();
+    bool StartPollingTimer();
+    void UpdatePollingStats();
+    bool ProcessDeviceCommErrors(bool& reconfigure);
+    void TickWithStatus();
     void ShowBox(const std::string& text, const char* caption);
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
@@ -84,6 +100,23 @@ private:
     // A firmware mismatch found at start-up, for the firmware update to act on.
     bool m_firmwareUpdatePending = false;
     vexlSettings m_settings;
+    std::atomic<bool> m_hostEnabled{false};
+
+    // The polling tick's state (timer thread, unless noted).
+    std::unique_ptr<vexlTimer> m_timer;
+    std::atomic<bool> m_notBusy{true};
+    uint32_t m_tickCount = 0;
+    uint32_t m_reenterCount = 0;
+    int m_lastCommState = 0;
+    bool m_firstConfigPending = true;
+    bool m_threadingRpmLowLatch = false;
+    uint32_t m_lastStatusWindowPost = 0;
+    uint32_t m_lastTickTime = 0;
+    bool m_haveLastTick = false;
+    uint32_t m_lastReportTime = 0;
+    bool m_haveLastReport = false;
+    vexlStdDev m_allPoll{"AllPoll"};
+    vexlStdDev m_enabledPoll{"EnabledPoll"};
     std::unique_ptr<DidazIraDevice> m_device;
     HMCDEV m_deviceHandle = 0;
     HMCREG m_regEncoderMpg = 0;

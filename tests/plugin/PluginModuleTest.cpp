@@ -241,6 +241,49 @@ TEST_F(PluginStartup, BuildWithInstanceHandlesUsesTheHandle) {
     EXPECT_TRUE(LogHas("Using HMINSTANCE value of 0x", mark));
 }
 
+// The polling tick follows the link: a fault disables the host with the
+// state's name, an enable during the fault is taken back, the recovery is
+// reported.
+TEST_F(PluginStartup, LinkFaultDisablesTheHostAndTheRecoveryIsReported) {
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
+    ASSERT_EQ(entry.load(7), 0);
+    core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
+    ASSERT_EQ(entry.init(0, 7), 0);
+    auto lastErrors = [&](const std::string& text) {
+        int n = 0;
+        for (int32_t i = 0; i < core->sim.LastErrorCount(); ++i) {
+            int32_t inst;
+            n += SimCoreLastErrorText(core->sim, i, &inst) == text;
+        }
+        return n;
+    };
+    auto waitFor = [&](auto done) {
+        for (int i = 0; i < 3000 && !done(); ++i)
+            usleep(10000);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return lastErrors("VEXL: Communication status 'Sync'd to Device'") == 1; }));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+
+    board.SetSilent(true);
+    EXPECT_TRUE(waitFor([&] { return LogHas("MachEnable(0) from 'Lost Sync'", mark); }));
+    EXPECT_TRUE(waitFor([&] { return lastErrors("VEXL: Communication error 'Lost Sync'") == 1; }));
+    // A few ticks see the link in error with the host off; then the user
+    // enables the host again while the link is still down.
+    usleep(300000);
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(waitFor([&] { return LogHas("MachEnable(0) from 'enabled but have CommsError'", mark); }));
+    board.SetSilent(false);
+    EXPECT_TRUE(waitFor([&] { return lastErrors("VEXL: Communication status 'Sync'd to Device'") == 2; }));
+    EXPECT_TRUE(LogHas("ProcessDeviceCommErrors skipping SYNC config request", mark));
+    EXPECT_EQ(entry.cleanup(0), 0);
+    core->sim.RemovePlugins();
+    EXPECT_EQ(entry.unload(), 0);
+}
+
 // Without a display the GUI thread cannot start: the load fails with -19 and
 // an init does not wait for a GUI thread that will never come.
 TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {

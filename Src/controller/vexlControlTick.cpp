@@ -1,0 +1,159 @@
+// The polling tick: every 15 ms on the timer's thread, in a fixed order:
+// timing statistics, the link's state, then with a usable status the device
+// update and what follows from it. Work that belongs to inputs, outputs,
+// motion, homing, probing, spindle and encoder joins as those parts land.
+#include "DebugLog.h"
+#include "DidazIraDevice.h"
+#include "LinkTypes.h"
+#include "NameTables.h"
+#include "StatusNames.h"
+#include "mcMsgEvent.h"
+#include "vexlControl.h"
+#include "vexlTimer.h"
+
+#include "Clock.h"
+
+namespace {
+
+constexpr const char* kMainLoop = "PluginMainLoop() ";
+constexpr const char* kStats = "UpdatePollingStats: ";
+constexpr uint32_t kLongPeriodMs = 60;
+constexpr uint32_t kShortPeriodMs = 5;
+constexpr uint32_t kReportEveryMs = 10001;
+constexpr uint32_t kStatusWindowEveryMs = 100;
+
+}  // namespace
+
+int vexlControl::DisableHost(const std::string& reason) {
+    vexlLog::Write(LOG_INFO, "MachEnable(%d) from '%s'", 0, reason.c_str());
+    m_hostEnabled = false;
+    int sts = mcCntlEnable(m_instanceValue, 0);
+    vexlLog::ReportHostStatus(("MachEnable mcCntlEnable(0): " + reason).c_str(), sts, LOG_ERROR);
+    return sts;
+}
+
+bool vexlControl::StartPollingTimer() {
+    m_timer = std::make_unique<vexlTimer>([this](uint64_t missed) { PluginMainLoop(missed); });
+    vexlLog::Write(LOG_INFO, "Polling timer started, interval %d ms", kPollIntervalMs);
+    if (m_timer->Start(kPollIntervalMs, false))
+        return true;
+    vexlLog::Write(LOG_ERROR, "Could not start polling timer\n");
+    ShowBox("Could not start polling timer!\nExit and restart Mach4.\nIf issue continues contact "
+            "VEXL support.",
+            "VEXL-Zentrel-USB");
+    return false;
+}
+
+bool vexlControl::PollingTimerRunning() const { return m_timer && m_timer->IsRunning(); }
+
+void vexlControl::PluginMainLoop(uint64_t missed) {
+    // Ticks that fell due while the last one ran are counted as re-entries.
+    for (uint64_t i = 0; i < missed; ++i) {
+        ++m_tickCount;
+        ++m_reenterCount;
+        vexlLog::Write(LOG_WARNING, "%sre-entered, cnt %lu", kMainLoop,
+                       (unsigned long)m_reenterCount);
+    }
+    ++m_tickCount;
+    if (!m_notBusy.exchange(false)) {
+        ++m_reenterCount;
+        vexlLog::Write(LOG_WARNING, "%sre-entered, cnt %lu", kMainLoop,
+                       (unsigned long)m_reenterCount);
+        return;
+    }
+    UpdatePollingStats();
+    bool reconfigure = false;
+    bool usable = ProcessDeviceCommErrors(reconfigure);
+    int type = m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown;
+    if (type >= 0 && type <= 8 && usable)
+        TickWithStatus();
+    m_notBusy = true;
+}
+
+void vexlControl::TickWithStatus() {
+    if (!m_device->pgdUpdate()) {
+        vexlLog::Write(LOG_WARNING, "%sNo valid status from %s, skip updates", kMainLoop,
+                       kVexlDeviceName);
+        return;
+    }
+    int32_t code = 0;
+    std::string text;
+    if (m_device->GetDeviceSystemError(&code, &text)) {
+        DisableHost("pgd system error in main loop");
+        vexlLog::Write(LOG_ERROR, "Device system error %d (%s) from update", code,
+                       PacketStatusName(code).c_str());
+        vexlLog::Write(LOG_ERROR, "Device System Error msg '%s'", text.c_str());
+        vexlLog::StatusLine(m_instanceValue, "DEVICE ERROR '" + text + "'");
+    }
+    if (!m_device->IsThreading()) {
+        m_threadingRpmLowLatch = false;
+    } else if (m_device->IsThreadingRpmLow() && !m_threadingRpmLowLatch) {
+        m_threadingRpmLowLatch = true;
+        vexlLog::Write(LOG_ERROR, "Got Threading RPM Low from device");
+        vexlLog::StatusLine(m_instanceValue, "RPM too low, threading motion corrupt");
+    }
+    uint32_t now = platform::MonotonicMs();
+    if (now - m_lastStatusWindowPost >= kStatusWindowEveryMs) {
+        QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
+        m_lastStatusWindowPost = now;
+    }
+}
+
+bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
+    int state = m_device ? m_device->GetCommsStatus() : CommsError;
+    if (state != m_lastCommState) {
+        std::string name = CommsStatusName(state);
+        if (state == CommsFoundDevice || state == CommsSyncd) {
+            vexlLog::StatusLine(m_instanceValue, "Communication status '" + name + "'");
+        } else if (state == CommsError) {
+            if (m_hostEnabled) {
+                DisableHost("enabled but have change in CommsError");
+                vexlLog::StatusLine(m_instanceValue, "Disabling Mach4, communication error");
+            }
+        } else if (state == CommsNoDevice || state == CommsLostSync) {
+            DisableHost(name);
+            vexlLog::StatusLine(m_instanceValue, "Communication error '" + name + "'");
+        }
+        m_lastCommState = state;
+    } else if (state > CommsSyncd && m_hostEnabled) {
+        DisableHost("enabled but have CommsError");
+        vexlLog::StatusLine(m_instanceValue, "Disabling Mach4, communication error");
+    }
+    if (state == CommsSyncd) {
+        reconfigure = !m_firstConfigPending;
+        vexlLog::Write(LOG_INFO, "%s%sSYNC config request", "ProcessDeviceCommErrors ",
+                       m_firstConfigPending ? "skipping " : "");
+    }
+    return state == CommsOK || state == CommsSyncd;
+}
+
+void vexlControl::UpdatePollingStats() {
+    uint32_t now = platform::MonotonicMs();
+    if (m_haveLastTick) {
+        uint32_t delta = now - m_lastTickTime;
+        m_allPoll.Add(delta);
+        if (m_hostEnabled)
+            m_enabledPoll.Add(delta);
+        if (delta > kLongPeriodMs)
+            vexlLog::Write(LOG_WARNING, "%slong period %lu", kStats, (unsigned long)delta);
+        else if (delta < kShortPeriodMs)
+            vexlLog::Write(LOG_WARNING, "%sshort period %lu", kStats, (unsigned long)delta);
+    }
+    m_lastTickTime = now;
+    m_haveLastTick = true;
+    if (!m_haveLastReport) {
+        m_lastReportTime = now;
+        m_haveLastReport = true;
+    } else if (now - m_lastReportTime >= kReportEveryMs) {
+        vexlLog::Write(LOG_INFO, "%scnt %lu, reenter %lu, delta %lu ms, %s min %.2f, avg %.2f, max "
+                                 "%.2f, sstddev %.2f",
+                       kStats, (unsigned long)m_tickCount, (unsigned long)m_reenterCount,
+                       (unsigned long)(now - m_lastReportTime), m_allPoll.Name().c_str(),
+                       m_allPoll.Min(), m_allPoll.Mean(), m_allPoll.Max(),
+                       m_allPoll.SampleStdDev());
+        vexlLog::Write(LOG_INFO, "%s%s min %.2f, avg %.2f, max %.2f, sstddev %.2f", kStats,
+                       m_enabledPoll.Name().c_str(), m_enabledPoll.Min(), m_enabledPoll.Mean(),
+                       m_enabledPoll.Max(), m_enabledPoll.SampleStdDev());
+        m_lastReportTime = now;
+    }
+}
