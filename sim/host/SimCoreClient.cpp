@@ -39,6 +39,9 @@ bool SimCoreClient::Load(const std::string& directory) {
     ok &= Resolve("simCore_WaitIdle", &sim.WaitIdle);
     ok &= Resolve("simCore_SetIo", &sim.SetIo);
     ok &= Resolve("simCore_PlannerStats", &sim.PlannerStats);
+    ok &= Resolve("simCore_StopExecution", &sim.StopExecution);
+    ok &= Resolve("simCore_FeedHold", &sim.FeedHold);
+    ok &= Resolve("simCore_Package", &sim.Package);
 #define MC_API_FN(name, params, args) ok &= Resolve(#name, &api.name);
 #include "HostApiFunctions.inc"
 #undef MC_API_FN

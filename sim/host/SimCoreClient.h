@@ -34,6 +34,9 @@ struct SimCoreFunctions {
     decltype(&::simCore_WaitIdle) WaitIdle = nullptr;
     decltype(&::simCore_SetIo) SetIo = nullptr;
     decltype(&::simCore_PlannerStats) PlannerStats = nullptr;
+    decltype(&::simCore_StopExecution) StopExecution = nullptr;
+    decltype(&::simCore_FeedHold) FeedHold = nullptr;
+    decltype(&::simCore_Package) Package = nullptr;
 };
 
 // The host API functions, one typed pointer per entry of the list.

@@ -70,4 +70,13 @@ int32_t simCore_SetIo(int32_t inst, const char* device, const char* io, int32_t 
 // Counts since the host started: moves completed, samples made; items queued.
 int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int32_t* queued);
 
+// The operator's controls. Stop execution drops every planned move and event
+// and tells the plug-ins with MSG_STOP_EXECUTION; feed hold sets the core's
+// "core/inst/CmdFeedHold" register (MSG_REG_CHANGED follows); a package is
+// bracketed by MSG_PACKAGE with p1 1 before and 0 after, and holds the
+// instance's profile written to disk. Messages go on the calling thread.
+int32_t simCore_StopExecution(int32_t inst);
+int32_t simCore_FeedHold(int32_t inst, int32_t on);
+int32_t simCore_Package(int32_t inst);
+
 } // extern "C"

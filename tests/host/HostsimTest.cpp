@@ -275,4 +275,28 @@ TEST_F(HostsimTest, AGcodeFileRunsInRealTimeWithProgressAndAReport) {
     EXPECT_TRUE(Contains(out, "motion time: ")) << out;
 }
 
+TEST_F(HostsimTest, TheOperatorsControlsReachThePluginAndAThreadIsCut) {
+    const RunResult result = Run("load\n"
+                                 "init 0\n"
+                                 "enable 0\n"
+                                 "gcode 0 M3 S600\n"
+                                 "gcode 0 G90 G33 Z-3 K0.5\n"
+                                 "wait 0\n"
+                                 "expect-position 0 Z -3\n"
+                                 "feed-hold 0 on\n"
+                                 "expect-result 0\n"
+                                 "feed-hold 0 off\n"
+                                 "package 0\n"
+                                 "expect-result 0\n"
+                                 "stop-execution 0\n"
+                                 "cycle-stop 0\n"
+                                 "wait 0\n"
+                                 "expect-log TestPlugin msg 1033\n"
+                                 "expect-log TestPlugin msg 1020\n"
+                                 "expect-log TestPlugin msg 1002\n"
+                                 "expect-log TestPlugin asyncmsg 1022\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(Contains(result.output, "> package 0 -> 0")) << result.output;
+}
+
 } // namespace

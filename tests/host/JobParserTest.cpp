@@ -45,6 +45,11 @@ TEST(JobParser, ReadsEveryCommand) {
         {"expect-box PlugIn Init", JobVerb::ExpectBox, 0, 0, 0, 0, 0, "PlugIn Init"},
         {"build 3264", JobVerb::Build, 0, 0, 0, 0, 0, "3264"},
         {"profile 2 My Mill", JobVerb::Profile, 2, 0, 0, 0, 0, "My Mill"},
+        {"stop-execution 1", JobVerb::StopExecution, 1, 0, 0, 0, 0, ""},
+        {"cycle-stop 0", JobVerb::CycleStop, 0, 0, 0, 0, 0, ""},
+        {"feed-hold 2 on", JobVerb::FeedHold, 2, 0, 0, 0, 1, ""},
+        {"feed-hold 2 off", JobVerb::FeedHold, 2, 0, 0, 0, 0, ""},
+        {"package 0", JobVerb::Package, 0, 0, 0, 0, 0, ""},
     };
     for (const GoodLine& c : cases) {
         const JobLine parsed = ParseJobLine(c.line);
@@ -71,6 +76,10 @@ TEST(JobParser, RejectsBadLinesWithAReason) {
         const char* reason;
     } cases[] = {
         {"launch", "unknown command 'launch'"},
+        {"feed-hold 0", "feed-hold needs INST on|off"},
+        {"feed-hold 0 1", "feed-hold needs INST on|off"},
+        {"package 0 now", "takes only INST"},
+        {"stop-execution", "needs INST"},
         {"Load", "unknown command"},
         {"load 1", "takes no arguments"},
         {"init", "needs INST"},

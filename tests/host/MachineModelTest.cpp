@@ -1,123 +1,19 @@
-// The host's machine model on its own: the staged core and the test plug-in,
-// both loaded through the loader, the plug-in acting as the motion device
-// and recording every message the host sends it.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
+// The host's machine model on its own: lines, arcs, stop requests, sync,
+// limits, homing, enable and configuration, refusals, instance handles and
+// the profile across a restart.
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "DynamicLibrary.h"
-#include "HostApi.h"
-#include "SimCoreClient.h"
-#include "TempDir.h"
+#include "MachineFixture.h"
 
 namespace {
 
-using MessagesFn = int32_t (*)(char*, int32_t, int32_t);
+using machinefixture::kCounts;
+using machinefixture::kMaxAcc;
+using machinefixture::kMaxVel;
 
-// Defaults of a fresh profile: 1000 counts per unit, 40000 counts/s, 400000 counts/s^2.
-constexpr double kCounts = 1000.0;
-constexpr double kMaxVel = 40000.0;
-constexpr double kMaxAcc = 400000.0;
-
-class MachineModelTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        previousDir_ = platform::CurrentDirectory();
-        dir_ = std::make_unique<TempDir>();
-        ASSERT_TRUE(platform::ChangeDirectory(dir_->Path()));
-        const std::string corePath = std::string(VEXL_STAGE_DIR) + "/" + MC_CORE_LIBRARY_NAME;
-        setenv("VEXL_TEST_CORE", corePath.c_str(), 1);
-        core_ = std::make_unique<SimCoreClient>();
-        ASSERT_TRUE(core_->Load(VEXL_STAGE_DIR)) << core_->Error();
-        ASSERT_EQ(core_->Start(), kMcOk);
-        plugin_ = std::make_unique<platform::DynamicLibrary>();
-        ASSERT_TRUE(plugin_->Open(VEXL_TEST_PLUGIN_PATH)) << plugin_->LastError();
-        auto load = reinterpret_cast<McPluginLoadFn>(plugin_->Symbol("mcPluginLoad"));
-        init_ = reinterpret_cast<McPluginInitFn>(plugin_->Symbol("mcPluginInit"));
-        messages_ = reinterpret_cast<MessagesFn>(plugin_->Symbol("testPlugin_Messages"));
-        ASSERT_TRUE(load && init_ && messages_);
-        ASSERT_EQ(load(kPluginId), kMcOk);
-        core_->sim.AddPlugin(kPluginId, "TestPlugin",
-                             reinterpret_cast<McPluginMsgFn>(plugin_->Symbol("mcPluginMsg")),
-                             reinterpret_cast<McPluginMsgFn>(plugin_->Symbol("mcPluginAsyncMsg")));
-    }
-    static void TearDownTestSuite() {
-        core_->sim.RemovePlugins();
-        platform::ChangeDirectory(previousDir_);
-    }
-
-    void SetUp() override {
-        sim().ResetMachine();
-        ASSERT_EQ(init_(0, kPluginId), kMcOk); // registers TestDevice again
-        ASSERT_EQ(api().mcCntlEnable(0, 1), kMcOk);
-        Messages(true);
-    }
-    void TearDown() override {
-        sim().StopMotionDevice(0);
-        api().mcCntlEnable(0, 0);
-        sim().WaitIdle(0, 2000);
-    }
-
-    static const HostApiFunctions& api() { return core_->api; }
-    static const SimCoreFunctions& sim() { return core_->sim; }
-
-    static std::string Messages(bool clear = false) {
-        std::vector<char> buf(1 << 20);
-        messages_(buf.data(), static_cast<int32_t>(buf.size()), clear ? 1 : 0);
-        return buf.data();
-    }
-    // Waits up to 2 s for a recorded message line.
-    static bool WaitForMessage(const std::string& line) {
-        for (int i = 0; i < 200; ++i) {
-            if (Messages().find(line + "\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    void Gcode(const std::string& line) {
-        char error[128] = "";
-        ASSERT_EQ(sim().Gcode(0, line.c_str(), 1, error, sizeof error), kMcOk) << error;
-    }
-    McPlannerSample Sample() {
-        McPlannerSample s{};
-        EXPECT_EQ(api().mcMotionCyclePlannerEx(0, &s), kMcOk);
-        return s;
-    }
-    // Samples up to and including the stop request that ends the motion.
-    std::vector<McPlannerSample> SamplesUntilStopRequest(int limit = 20000) {
-        std::vector<McPlannerSample> out;
-        for (int i = 0; i < limit; ++i) {
-            out.push_back(Sample());
-            if (out.back().exType == kExStopRequest)
-                return out;
-        }
-        ADD_FAILURE() << "no stop request within " << limit << " samples";
-        return out;
-    }
-    void StartMotionDevice() {
-        ASSERT_EQ(sim().StartMotionDevice(0), kMcOk);
-        ASSERT_NE(Messages().find("sync 0 1019 0 0\n"), std::string::npos) << Messages();
-    }
-
-    static constexpr HMCPLUG kPluginId = 1;
-    static inline std::string previousDir_;
-    static inline std::unique_ptr<TempDir> dir_;
-    static inline std::unique_ptr<SimCoreClient> core_;
-    static inline std::unique_ptr<platform::DynamicLibrary> plugin_;
-    static inline McPluginInitFn init_ = nullptr;
-    static inline MessagesFn messages_ = nullptr;
-};
-
-TEST_F(MachineModelTest, ALineFollowsATrapezoidWithinEveryMotorsLimitsAndEndsOnTarget) {
+TEST_F(MachineModelConcurrencyTest, ALineFollowsATrapezoidWithinEveryMotorsLimitsAndEndsOnTarget) {
     StartMotionDevice();
     Gcode("G90 G1 X10 Y5 F6000"); // faster than the motors allow
     const std::vector<McPlannerSample> samples = SamplesUntilStopRequest();
@@ -152,7 +48,7 @@ TEST_F(MachineModelTest, ALineFollowsATrapezoidWithinEveryMotorsLimitsAndEndsOnT
     EXPECT_EQ(stop.moveId, last.moveId);
 }
 
-TEST_F(MachineModelTest, AnArcStaysOnItsCircle) {
+TEST_F(MachineModelConcurrencyTest, AnArcStaysOnItsCircle) {
     StartMotionDevice();
     Gcode("G90 G2 X10 Y0 I5 J0 F3000"); // clockwise half circle about (5, 0) through (5, 5)
     const std::vector<McPlannerSample> samples = SamplesUntilStopRequest();
@@ -168,7 +64,7 @@ TEST_F(MachineModelTest, AnArcStaysOnItsCircle) {
     EXPECT_EQ(samples[samples.size() - 2].position[0], 10 * kCounts);
 }
 
-TEST_F(MachineModelTest, StopRequestsHoldTheNextMoveUntilEveryMotorIsStill) {
+TEST_F(MachineModelConcurrencyTest, StopRequestsHoldTheNextMoveUntilEveryMotorIsStill) {
     StartMotionDevice();
     Gcode("G90 G1 X1 Y1 F3000");
     const McPlannerSample stop = SamplesUntilStopRequest().back();
@@ -186,7 +82,7 @@ TEST_F(MachineModelTest, StopRequestsHoldTheNextMoveUntilEveryMotorIsStill) {
     EXPECT_EQ(Sample().exType, kExLine);
 }
 
-TEST_F(MachineModelTest, SyncResumesFromThePushedPositions) {
+TEST_F(MachineModelConcurrencyTest, SyncResumesFromThePushedPositions) {
     StartMotionDevice();
     ASSERT_EQ(api().mcMotionSetPos(0, 0, 1234.0), kMcOk);
     ASSERT_EQ(api().mcMotionSetPos(0, 1, -50.0), kMcOk);
@@ -206,7 +102,7 @@ TEST_F(MachineModelTest, SyncResumesFromThePushedPositions) {
     EXPECT_EQ(samples[samples.size() - 2].position[1], -50.0); // Y was not asked to move
 }
 
-TEST_F(MachineModelTest, AMotorLimitInputRaisesItsAxisLimitAndTellsThePlugins) {
+TEST_F(MachineModelConcurrencyTest, AMotorLimitInputRaisesItsAxisLimitAndTellsThePlugins) {
     struct Case {
         int32_t input; // a motor's limit input
         bool activeLow;
@@ -247,7 +143,7 @@ TEST_F(MachineModelTest, AMotorLimitInputRaisesItsAxisLimitAndTellsThePlugins) {
     }
 }
 
-TEST_F(MachineModelTest, HomingAsksTheMotionDeviceForOneAxisAtATimeInHomeOrder) {
+TEST_F(MachineModelConcurrencyTest, HomingAsksTheMotionDeviceForOneAxisAtATimeInHomeOrder) {
     StartMotionDevice();
     const int32_t order[3] = {3, 1, 2}; // Y first, then Z, then X
     for (int32_t a = 0; a < 3; ++a) {
@@ -279,7 +175,7 @@ TEST_F(MachineModelTest, HomingAsksTheMotionDeviceForOneAxisAtATimeInHomeOrder) 
     EXPECT_EQ(api().mcAxisHomeCompleteWithStatus(0, 1, 1), kMcNotNow);
 }
 
-TEST_F(MachineModelTest, EnableAndConfigurationReachThePluginsOnTheCallersThread) {
+TEST_F(MachineModelConcurrencyTest, EnableAndConfigurationReachThePluginsOnTheCallersThread) {
     ASSERT_EQ(api().mcCntlEnable(0, 0), kMcOk);
     ASSERT_EQ(api().mcCntlEnable(0, 0), kMcOk); // no change, no message
     ASSERT_EQ(api().mcCntlEnable(0, 1), kMcOk);
@@ -299,7 +195,7 @@ TEST_F(MachineModelTest, EnableAndConfigurationReachThePluginsOnTheCallersThread
     EXPECT_EQ(enabled, 1);
 }
 
-TEST_F(MachineModelTest, HostCallsRefuseWhatDoesNotExist) {
+TEST_F(MachineModelConcurrencyTest, HostCallsRefuseWhatDoesNotExist) {
     double value = 0.0;
     McMotorInfo motor{};
     McSignalInfo signal{};
@@ -339,7 +235,7 @@ TEST_F(MachineModelTest, HostCallsRefuseWhatDoesNotExist) {
     EXPECT_EQ(api().mcMotionCyclePlannerEx(0, &s), kMcNotNow); // the host's own clock runs
 }
 
-TEST_F(MachineModelTest, InstanceHandlesCarryTheNumberAndWorkEverywhere) {
+TEST_F(MachineModelConcurrencyTest, InstanceHandlesCarryTheNumberAndWorkEverywhere) {
     sim().SetBuild("3264");
     MINSTANCE handle = 0;
     ASSERT_EQ(api().mcCntlGetInstanceHandle(3, "test", &handle), kMcOk);
@@ -355,7 +251,7 @@ TEST_F(MachineModelTest, InstanceHandlesCarryTheNumberAndWorkEverywhere) {
     sim().SetBuild("4809");
 }
 
-TEST_F(MachineModelTest, RecordsWrittenToTheProfileAreReadBackAfterARestart) {
+TEST_F(MachineModelConcurrencyTest, RecordsWrittenToTheProfileAreReadBackAfterARestart) {
     McMotorInfo motor{};
     ASSERT_EQ(api().mcMotorGetInfoStruct(0, 3, &motor), kMcOk);
     motor.countsPerUnit = 2540.5;
@@ -370,6 +266,11 @@ TEST_F(MachineModelTest, RecordsWrittenToTheProfileAreReadBackAfterARestart) {
     ASSERT_EQ(api().mcAxisSetInfoStruct(0, 3, &axis), kMcOk);
 
     sim().ResetMachine(); // the host forgets everything but its profile
+    char dir[1024] = "";
+    ASSERT_EQ(api().mcCntlGetMachDir(0, dir, sizeof dir), kMcOk);
+    EXPECT_NE(
+        ReadFile(std::string(dir) + "/Profiles/Default/Machine.ini").find("CountsPerUnit=2540.5"),
+        std::string::npos);
     McMotorInfo readMotor{};
     McAxisInfo readAxis{};
     ASSERT_EQ(api().mcMotorGetInfoStruct(0, 3, &readMotor), kMcOk);

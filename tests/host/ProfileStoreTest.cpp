@@ -119,4 +119,43 @@ TEST_F(ProfileStoreTest, WritesFromManyThreadsAreAllKept) {
     }
 }
 
+// Mapping hundreds of signals must not rewrite the file hundreds of times.
+TEST_F(ProfileStoreTest, StagedValuesAreReadAtOnceAndWrittenInOneGo) {
+    {
+        ProfileStore store(Root());
+        for (int32_t n = 0; n < 300; ++n)
+            ASSERT_EQ(store.StageInt("Mill", "Signal" + std::to_string(n), "Enabled", n % 2),
+                      ProfileStore::WriteResult::Ok);
+        EXPECT_EQ(store.GetInt("Mill", "Signal7", "Enabled", -1), 1);
+        EXPECT_EQ(store.FileWrites(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(FileOf("Mill")));
+        store.FlushIfDue(60000); // not waited long enough
+        EXPECT_EQ(store.FileWrites(), 0u);
+        ASSERT_TRUE(store.FlushAll());
+        EXPECT_EQ(store.FileWrites(), 1u);
+        ASSERT_TRUE(store.FlushAll()); // nothing staged: nothing written
+        EXPECT_EQ(store.FileWrites(), 1u);
+        EXPECT_EQ(store.StageString("Mill", "Signal1", "Io", "In1"), ProfileStore::WriteResult::Ok);
+        EXPECT_EQ(store.StageString("Mill", "Bad]", "Io", "x"),
+                  ProfileStore::WriteResult::BadArgument);
+        EXPECT_EQ(store.StageString("../x", "S", "K", "x"), ProfileStore::WriteResult::BadArgument);
+    } // the store ends: what is staged goes to disk
+    ProfileStore restarted(Root());
+    EXPECT_EQ(restarted.GetInt("Mill", "Signal299", "Enabled", -1), 1);
+    EXPECT_EQ(restarted.GetString("Mill", "Signal1", "Io", ""), "In1");
+}
+
+TEST_F(ProfileStoreTest, AStagedValueOutlivesAnEditOnDiskAndAPlainWrite) {
+    ProfileStore store(Root());
+    ASSERT_EQ(store.WriteInt("Mill", "Other", "Kept", 1), ProfileStore::WriteResult::Ok);
+    ASSERT_EQ(store.StageInt("Mill", "Axis0", "Enabled", 1), ProfileStore::WriteResult::Ok);
+    WriteFile(FileOf("Mill"), "[Other]\nKept=1\nEdited=5\n"); // the user edits the file
+    EXPECT_EQ(store.GetInt("Mill", "Other", "Edited", 0), 5);
+    EXPECT_EQ(store.GetInt("Mill", "Axis0", "Enabled", 0), 1);
+    // A plain write puts the staged value on disk with it.
+    ASSERT_EQ(store.WriteInt("Mill", "Other", "Plain", 2), ProfileStore::WriteResult::Ok);
+    EXPECT_EQ(ReadFile(FileOf("Mill")),
+              "[Other]\nKept=1\nEdited=5\nPlain=2\n\n[Axis0]\nEnabled=1\n");
+}
+
 } // namespace

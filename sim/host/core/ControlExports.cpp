@@ -67,11 +67,16 @@ EXPORT int32_t mcCntlConfigStart(MINSTANCE inst) {
 }
 
 EXPORT int32_t mcCntlConfigStop(MINSTANCE inst) {
-    return WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
-        s.configuring = false;
-        out.Now(index, MSG_CONFIG_END, 0, 0);
-        return kMcOk;
-    });
+    const int32_t rc =
+        WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
+            s.configuring = false;
+            out.Now(index, MSG_CONFIG_END, 0, 0);
+            return kMcOk;
+        });
+    // The end of a configuration is the end of a run of record writes.
+    if (ProfileStore* store = CoreModel::Instance().Profiles(); rc == kMcOk && store != nullptr)
+        store->FlushAll();
+    return rc;
 }
 
 EXPORT int32_t mcCntlCycleStop(MINSTANCE inst) {
@@ -110,13 +115,26 @@ EXPORT int32_t mcCntlGetUnitsDefault(MINSTANCE inst, int32_t* units) {
     });
 }
 
-// Every profile write reaches the file at once, so there is nothing to flush.
+namespace {
+
+int32_t FlushProfiles(MINSTANCE inst) {
+    const int32_t rc =
+        WithInstance(inst, [](InstanceState&, int32_t, Outbox&) { return int32_t{kMcOk}; });
+    if (rc != kMcOk)
+        return rc;
+    ProfileStore* store = CoreModel::Instance().Profiles();
+    return store == nullptr || store->FlushAll() ? kMcOk : kMcInvalidState;
+}
+
+} // namespace
+
+// The machine's records are staged; these put them on disk.
 EXPORT int32_t mcProfileFlush(MINSTANCE inst) {
-    return WithInstance(inst, [](InstanceState&, int32_t, Outbox&) { return int32_t{kMcOk}; });
+    return FlushProfiles(inst);
 }
 
 EXPORT int32_t mcProfileSave(MINSTANCE inst) {
-    return WithInstance(inst, [](InstanceState&, int32_t, Outbox&) { return int32_t{kMcOk}; });
+    return FlushProfiles(inst);
 }
 
 EXPORT int32_t mcPluginGetEnabled(HMCPLUG id, int32_t* enabled) {

@@ -86,6 +86,34 @@ void GcodeInterpreter::Reset(const AxisVector& position, bool machineInches) {
     machineInches_ = machineInches;
 }
 
+// A thread: Z only, K the advance per spindle turn, so the path speed is
+// the pitch times the spindle's commanded speed.
+bool GcodeInterpreter::ThreadMove(const GcodeInterpreter& next, const AxisVector& target,
+                                  std::map<char, double>& args, int32_t lineNumber,
+                                  std::vector<GcodeAction>* out, std::string* error) {
+    for (size_t axis = 0; axis < target.size(); ++axis) {
+        if (axis != 2 && target[axis] != next.position_[axis]) {
+            *error = "G33 moves along Z only";
+            return false;
+        }
+    }
+    if (args.count('K') == 0 || !(args['K'] > 0.0)) {
+        *error = "G33 needs a positive pitch K";
+        return false;
+    }
+    if (next.spindleDirection_ == 0 || !(next.spindleRpm_ > 0.0)) {
+        *error = "G33 needs the spindle turning (M3 or M4 with S)";
+        return false;
+    }
+    GcodeAction a;
+    a.item.gcodeLine = lineNumber;
+    a.item.target = target;
+    a.item.exType = kExThread;
+    a.item.feed = args['K'] * next.scale_ * next.spindleRpm_ / 60.0;
+    out->insert(out->begin(), a);
+    return true;
+}
+
 bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
                                std::vector<GcodeAction>* actions, std::string* error) {
     if (line.size() > kMaxLine) {
@@ -115,7 +143,7 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
     }
     for (const auto& [letter, value] : args) {
         if (AxisOfLetter(letter) < 0 &&
-            std::string_view("IJFSP").find(letter) == std::string_view::npos) {
+            std::string_view("IJKFSP").find(letter) == std::string_view::npos) {
             *error = std::string("unsupported word ") + letter;
             return false;
         }
@@ -140,6 +168,9 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             break;
         case 210:
             next.scale_ = machineInches_ ? 1.0 / 25.4 : 1.0;
+            break;
+        case 330:
+            next.motion_ = 33;
             break;
         case 900:
             next.absolute_ = true;
@@ -183,6 +214,7 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             a.kind = GcodeAction::Kind::Spindle;
             a.direction = m == 3 ? 1 : m == 4 ? -1 : 0;
             a.rpm = next.spindleRpm_;
+            next.spindleDirection_ = a.direction;
             break;
         case 62:
         case 63:
@@ -230,7 +262,19 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         target[static_cast<size_t>(axis)] =
             next.absolute_ ? v : next.position_[static_cast<size_t>(axis)] + v;
     }
-    if (hasAxis || (next.motion_ >= 2 && (args.count('I') || args.count('J')))) {
+    if (next.motion_ == 33 && probe < 0 && hasAxis) {
+        std::string why;
+        if (!ThreadMove(next, target, args, lineNumber, &out, &why)) {
+            *error = why;
+            return false;
+        }
+        next.position_ = target;
+        *this = next;
+        actions->insert(actions->end(), out.begin(), out.end());
+        return true;
+    }
+    if (hasAxis ||
+        (next.motion_ >= 2 && next.motion_ <= 3 && (args.count('I') || args.count('J')))) {
         GcodeAction a;
         a.item.gcodeLine = lineNumber;
         a.item.target = target;

@@ -1,10 +1,11 @@
 // A small G-code interpreter for host jobs: G0 G1 G2 G3 (XY plane, I J
 // centre offsets) G4 (P seconds) G20 G21 G90 G91 G31 (probe, G31.1..G31.3 for
-// probes 1..3), F, M3 M4 M5 with S, M62/M63 P (output on/off with the next
-// move), M2 M30. Pure: a line in, planner items and host actions out, or an
-// error and no change of state.
+// probes 1..3), G33 (a thread along Z, K the pitch, at the spindle's speed),
+// F, M3 M4 M5 with S, M62/M63 P (output on/off with the next move), M2 M30. Pure: a line in,
+// planner items and host actions out, or an error and no change of state.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,16 @@ public:
     void SetPosition(const AxisVector& position) { position_ = position; }
 
 private:
+    static bool ThreadMove(const GcodeInterpreter& next, const AxisVector& target,
+                           std::map<char, double>& args, int32_t lineNumber,
+                           std::vector<GcodeAction>* out, std::string* error);
+
     AxisVector position_{};
     bool machineInches_ = false;
     double scale_ = 1.0; // program units to machine units
     bool absolute_ = true;
-    int32_t motion_ = 0; // 0 1 2 3
+    int32_t motion_ = 0; // 0 1 2 3, 33 a thread
     double feed_ = 0.0;  // machine units per minute
     double spindleRpm_ = 0.0;
+    int32_t spindleDirection_ = 0; // a thread needs the spindle turning
 };

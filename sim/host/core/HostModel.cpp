@@ -6,6 +6,13 @@
 #include "MachineConfig.h"
 #include "Messenger.h"
 
+namespace {
+
+constexpr int32_t kProfileFlushCheckCycles = 100;
+constexpr int64_t kProfileFlushAfterMs = 500;
+
+} // namespace
+
 HostModel& HostModel::Instance() {
     static HostModel model;
     return model;
@@ -29,6 +36,9 @@ InstanceState& HostModel::State(int32_t inst) {
 }
 
 void HostModel::Reset() {
+    // A restart reads the profiles afresh: what is staged goes to disk first.
+    if (ProfileStore* store = CoreModel::Instance().Profiles())
+        store->FlushAll();
     std::lock_guard lock(mutex_);
     for (InstanceState& state : instances_)
         state = InstanceState{};
@@ -97,7 +107,13 @@ void HostModel::ClockLoop() {
     constexpr auto kCycle = std::chrono::microseconds(1000);
     constexpr int kMaxCatchUp = 20;
     auto next = Clock::now();
+    int32_t tick = 0;
     while (!stopClock_) {
+        // Staged profile values reach the disk once they have waited a while.
+        if (++tick % kProfileFlushCheckCycles == 0) {
+            if (ProfileStore* store = CoreModel::Instance().Profiles())
+                store->FlushIfDue(kProfileFlushAfterMs);
+        }
         next += kCycle;
         std::this_thread::sleep_until(next);
         int due = 1;

@@ -20,11 +20,11 @@ double GetDouble(ProfileStore& store, const std::string& profile, const std::str
     return end != nullptr && *end == '\0' ? value : fallback;
 }
 
-void WriteDouble(ProfileStore& store, const std::string& profile, const std::string& section,
+void StageDouble(ProfileStore& store, const std::string& profile, const std::string& section,
                  const std::string& key, double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", value);
-    store.WriteString(profile, section, key, text);
+    store.StageString(profile, section, key, text);
 }
 
 std::string Name(const char* prefix, int32_t n) {
@@ -109,35 +109,35 @@ void Load(ProfileStore& store, const std::string& profile, InstanceState& state)
 
 void SaveAxis(ProfileStore& store, const std::string& profile, const McAxisInfo& axis) {
     const std::string s = Name("Axis", axis.id);
-    store.WriteInt(profile, s, "Enabled", axis.enabled);
-    store.WriteInt(profile, s, "HomeOrder", axis.homeOrder);
-    store.WriteInt(profile, s, "HomeInPlace", axis.homeInPlace);
-    store.WriteInt(profile, s, "HomeDir", axis.homeDirection);
-    WriteDouble(store, profile, s, "HomeOffset", axis.homeOffset);
-    WriteDouble(store, profile, s, "HomeSpeedPercent", axis.homeSpeedPercent);
-    WriteDouble(store, profile, s, "SoftMin", axis.softMin);
-    WriteDouble(store, profile, s, "SoftMax", axis.softMax);
-    store.WriteInt(profile, s, "SoftEnabled", axis.softEnabled);
+    store.StageInt(profile, s, "Enabled", axis.enabled);
+    store.StageInt(profile, s, "HomeOrder", axis.homeOrder);
+    store.StageInt(profile, s, "HomeInPlace", axis.homeInPlace);
+    store.StageInt(profile, s, "HomeDir", axis.homeDirection);
+    StageDouble(store, profile, s, "HomeOffset", axis.homeOffset);
+    StageDouble(store, profile, s, "HomeSpeedPercent", axis.homeSpeedPercent);
+    StageDouble(store, profile, s, "SoftMin", axis.softMin);
+    StageDouble(store, profile, s, "SoftMax", axis.softMax);
+    store.StageInt(profile, s, "SoftEnabled", axis.softEnabled);
     for (int32_t slot = 0; slot < kMcAxisMotorSlots; ++slot)
-        store.WriteInt(profile, s, Name("Motor", slot), axis.motors[slot]);
+        store.StageInt(profile, s, Name("Motor", slot), axis.motors[slot]);
 }
 
 void SaveMotor(ProfileStore& store, const std::string& profile, const McMotorInfo& motor) {
     const std::string s = Name("Motor", motor.id);
-    WriteDouble(store, profile, s, "CountsPerUnit", motor.countsPerUnit);
-    WriteDouble(store, profile, s, "MaxVelocity", motor.maxVelocity);
-    WriteDouble(store, profile, s, "MaxAccel", motor.maxAccel);
-    store.WriteInt(profile, s, "Reverse", motor.reverse);
-    store.WriteInt(profile, s, "Enabled", motor.enabled);
+    StageDouble(store, profile, s, "CountsPerUnit", motor.countsPerUnit);
+    StageDouble(store, profile, s, "MaxVelocity", motor.maxVelocity);
+    StageDouble(store, profile, s, "MaxAccel", motor.maxAccel);
+    store.StageInt(profile, s, "Reverse", motor.reverse);
+    store.StageInt(profile, s, "Enabled", motor.enabled);
 }
 
 void SaveSignal(ProfileStore& store, const std::string& profile, int32_t number,
                 const SignalState& signal) {
     const std::string s = Name("Signal", number);
-    store.WriteInt(profile, s, "Enabled", signal.enabled ? 1 : 0);
-    store.WriteInt(profile, s, "ActiveLow", signal.activeLow ? 1 : 0);
-    store.WriteString(profile, s, "Device", signal.mapDevice);
-    store.WriteString(profile, s, "Io", signal.mapIo);
+    store.StageInt(profile, s, "Enabled", signal.enabled ? 1 : 0);
+    store.StageInt(profile, s, "ActiveLow", signal.activeLow ? 1 : 0);
+    store.StageString(profile, s, "Device", signal.mapDevice);
+    store.StageString(profile, s, "Io", signal.mapIo);
 }
 
 std::string MotionDeviceName(ProfileStore& store, const std::string& profile) {

@@ -226,11 +226,16 @@ bool Planner::Advance() {
     case PlanItem::Kind::Event:
         return true;
     }
-    // Feed hold slows the path's clock to a stop and back.
-    const double rampStep = cycle_ / kHoldRampSeconds;
-    holdFactor_ =
-        feedHold_ ? std::max(0.0, holdFactor_ - rampStep) : std::min(1.0, holdFactor_ + rampStep);
-    run_.tau += cycle_ * holdFactor_;
+    // Feed hold slows the path's clock to a stop and back; a thread is tied
+    // to the turning spindle and cannot stop half-cut, so it holds after.
+    if (item.exType == kExThread) {
+        run_.tau += cycle_;
+    } else {
+        const double rampStep = cycle_ / kHoldRampSeconds;
+        holdFactor_ = feedHold_ ? std::max(0.0, holdFactor_ - rampStep)
+                                : std::min(1.0, holdFactor_ + rampStep);
+        run_.tau += cycle_ * holdFactor_;
+    }
     const bool done = run_.tau >= run_.profile.duration;
     if (done) {
         axisPos_ = run_.end; // exactly on target

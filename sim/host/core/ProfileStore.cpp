@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,14 @@ namespace {
 constexpr std::streamsize kMaxFileSize = 4 * 1024 * 1024;
 constexpr size_t kMaxProfileNameLength = 128;
 constexpr const char* kFileName = "Machine.ini";
+// More staged values than this in one profile are flushed at once.
+constexpr size_t kMaxStaged = 100000;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
@@ -73,6 +82,9 @@ ProfileStore::Profile& ProfileStore::Current(const std::string& profile) {
     entry.ini = IniFile::Parse(text);
     entry.stamp = stamp;
     entry.loaded = true;
+    // What is staged is newer than the file.
+    for (const StagedValue& v : entry.staged)
+        entry.ini.Set(v.section, v.key, v.value);
     return entry;
 }
 
@@ -102,7 +114,65 @@ bool ProfileStore::Save(const std::string& profile, Profile& entry) {
         return false;
     }
     entry.stamp = StampOf(path);
+    entry.staged.clear();
+    ++fileWrites_;
     return true;
+}
+
+ProfileStore::~ProfileStore() {
+    FlushAll();
+}
+
+bool ProfileStore::FlushLocked(int64_t maxAgeMs) {
+    bool ok = true;
+    const int64_t now = NowMs();
+    for (auto& [name, entry] : profiles_) {
+        if (entry.staged.empty() || now - entry.stagedSinceMs < maxAgeMs)
+            continue;
+        if (!Save(name, entry)) {
+            std::fprintf(stderr, "Mach4Core: cannot write profile '%s'\n", FilePath(name).c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool ProfileStore::FlushAll() {
+    std::lock_guard lock(mutex_);
+    return FlushLocked(0);
+}
+
+void ProfileStore::FlushIfDue(int64_t maxAgeMs) {
+    std::lock_guard lock(mutex_);
+    FlushLocked(maxAgeMs);
+}
+
+uint64_t ProfileStore::FileWrites() const {
+    std::lock_guard lock(mutex_);
+    return fileWrites_;
+}
+
+ProfileStore::WriteResult ProfileStore::StageString(const std::string& profile,
+                                                    std::string_view section, std::string_view key,
+                                                    std::string_view value) {
+    if (!IsValidProfileName(profile))
+        return WriteResult::BadArgument;
+    std::lock_guard lock(mutex_);
+    Profile& entry = Current(profile);
+    if (!entry.ini.Set(section, key, value))
+        return WriteResult::BadArgument;
+    if (entry.staged.empty())
+        entry.stagedSinceMs = NowMs();
+    entry.staged.push_back({std::string(section), std::string(key), std::string(value)});
+    if (entry.staged.size() >= kMaxStaged && !Save(profile, entry))
+        return WriteResult::IoError;
+    return WriteResult::Ok;
+}
+
+ProfileStore::WriteResult ProfileStore::StageInt(const std::string& profile,
+                                                 std::string_view section, std::string_view key,
+                                                 int32_t value) {
+    return StageString(profile, section, key, std::to_string(value));
 }
 
 int32_t ProfileStore::GetInt(const std::string& profile, std::string_view section,

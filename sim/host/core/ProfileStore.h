@@ -1,7 +1,10 @@
 // The host's profiles: one Machine.ini per profile name under a root folder.
-// Files are re-read when they changed on disk since the last look, and every
-// write goes to disk at once, so that a profile survives a restart and an
-// edit made between runs is seen.
+// Files are re-read when they changed on disk since the last look. A write
+// goes to disk at once; a staged write (the machine's records, which come in
+// long runs) is held in memory and written with the next flush, so that
+// mapping hundreds of signals writes the file a few times, not hundreds.
+// Staged values survive a re-read of a file edited on disk, and are flushed
+// when asked, when they have waited long enough and when the store ends.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "IniFile.h"
 
@@ -28,6 +32,19 @@ public:
                             std::string_view key, std::string_view value);
     WriteResult WriteInt(const std::string& profile, std::string_view section, std::string_view key,
                          int32_t value);
+    // Held in memory (and read back at once) until a flush.
+    WriteResult StageString(const std::string& profile, std::string_view section,
+                            std::string_view key, std::string_view value);
+    WriteResult StageInt(const std::string& profile, std::string_view section, std::string_view key,
+                         int32_t value);
+    // Writes every profile with staged values; false when one could not be written
+    // (its values stay staged for the next try).
+    bool FlushAll();
+    // Flushes the profiles whose oldest staged value waited at least maxAgeMs.
+    void FlushIfDue(int64_t maxAgeMs);
+    // Whole-file writes so far (staged values do not count until flushed).
+    uint64_t FileWrites() const;
+    ~ProfileStore();
 
     std::string FilePath(const std::string& profile) const;
     // A plain folder name: no separators, not "." or "..", no control characters.
@@ -41,18 +58,25 @@ private:
         uint64_t inode = 0;
         bool operator==(const FileStamp&) const = default;
     };
+    struct StagedValue {
+        std::string section, key, value;
+    };
     struct Profile {
         IniFile ini;
         FileStamp stamp;
         bool loaded = false;
+        std::vector<StagedValue> staged; // in memory, not yet on disk
+        int64_t stagedSinceMs = 0;
     };
 
     static FileStamp StampOf(const std::string& path);
     // The profile's model, re-read first when the file changed. Caller holds mutex_.
     Profile& Current(const std::string& profile);
     bool Save(const std::string& profile, Profile& entry);
+    bool FlushLocked(int64_t maxAgeMs);
 
     const std::string root_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, Profile> profiles_;
+    uint64_t fileWrites_ = 0;
 };

@@ -135,9 +135,18 @@ int32_t simCore_Gcode(int32_t inst, const char* line, int32_t lineNumber, char* 
         std::vector<GcodeAction> actions;
         if (!s.gcode.Execute(boundedtext::TakeIn(line, 1024), lineNumber, &actions, &message))
             return kMcInvalidArg;
+        // Outputs asked for on a line go with that line's own move.
+        std::stable_partition(actions.begin(), actions.end(), [](const GcodeAction& a) {
+            return a.kind == GcodeAction::Kind::SyncOutput;
+        });
         for (GcodeAction& a : actions) {
             switch (a.kind) {
             case GcodeAction::Kind::Move:
+                // A thread cut slower than asked would have the wrong pitch.
+                if (a.item.exType == kExThread && a.item.feed > AxisTopSpeed(s, 2)) {
+                    message = "the thread needs Z faster than it can go";
+                    return kMcInvalidArg;
+                }
                 QueueMove(s, a.item);
                 break;
             case GcodeAction::Kind::Spindle: {

@@ -33,6 +33,10 @@ constexpr Spelling kMachineVerbs[] = {
     {"expect-position", JobVerb::ExpectPosition},
     {"expect-signal", JobVerb::ExpectSignal},
     {"expect-home-order", JobVerb::ExpectHomeOrder},
+    {"stop-execution", JobVerb::StopExecution},
+    {"cycle-stop", JobVerb::CycleStop},
+    {"feed-hold", JobVerb::FeedHold},
+    {"package", JobVerb::Package},
 };
 
 constexpr int32_t kMaxWaitMs = 3600 * 1000;
@@ -109,7 +113,15 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
     case JobVerb::MotionStop:
     case JobVerb::ConfigStart:
     case JobVerb::ConfigEnd:
+    case JobVerb::StopExecution:
+    case JobVerb::CycleStop:
+    case JobVerb::Package:
         return argc == 1 ? "" : name + " takes only INST";
+    case JobVerb::FeedHold:
+        if (argc != 2 || (words[2] != "on" && words[2] != "off"))
+            return "feed-hold needs INST on|off";
+        c->number = words[2] == "on" ? 1 : 0;
+        return "";
     case JobVerb::Gcode:
     case JobVerb::GcodeFile:
         c->text = Rest(rest, 1);

@@ -44,6 +44,10 @@ enum class JobVerb {
     ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
     ExpectSignal,    // expect-signal INST SIGNAL 0|1
     ExpectHomeOrder, // expect-home-order INST AXIS...
+    StopExecution,   // stop-execution INST
+    CycleStop,       // cycle-stop INST
+    FeedHold,        // feed-hold INST on|off
+    Package,         // package INST
 };
 
 struct JobCommand {

@@ -1,6 +1,7 @@
 // The machine commands of a job: enable, the motion device, configuration,
 // G-code lines and files (with progress lines), jogs, homing, spindle, device
-// inputs, waiting, and the checks of positions, signals and home order.
+// inputs, the operator's stop, cycle stop, feed hold and package, waiting, and the checks of
+// positions, signals and home order.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -88,6 +89,18 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     }
     case JobVerb::Input:
         rc = core_.sim.SetIo(c.inst, c.text.c_str(), c.text2.c_str(), c.number);
+        break;
+    case JobVerb::StopExecution:
+        rc = core_.sim.StopExecution(c.inst);
+        break;
+    case JobVerb::CycleStop:
+        rc = core_.api.mcCntlCycleStop(c.inst);
+        break;
+    case JobVerb::FeedHold:
+        rc = core_.sim.FeedHold(c.inst, c.number);
+        break;
+    case JobVerb::Package:
+        rc = core_.sim.Package(c.inst);
         break;
     case JobVerb::Wait:
         rc = core_.sim.WaitIdle(c.inst, c.number);
