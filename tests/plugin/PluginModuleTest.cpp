@@ -249,17 +249,19 @@ TEST_F(PluginStartup, LinkFaultDisablesTheHostAndTheRecoveryIsReported) {
     config.comDirectory = *dir + "/ComPorts";
     boardsim::BoardSim board(config);
     ASSERT_EQ(board.StartSerial(3), 0);
-    ASSERT_EQ(entry.load(7), 0);
-    core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
-    ASSERT_EQ(entry.init(0, 7), 0);
+    // Only the last-error texts of this test count.
+    const int32_t firstError = core->sim.LastErrorCount();
     auto lastErrors = [&](const std::string& text) {
         int n = 0;
-        for (int32_t i = 0; i < core->sim.LastErrorCount(); ++i) {
+        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
             int32_t inst;
             n += SimCoreLastErrorText(core->sim, i, &inst) == text;
         }
         return n;
     };
+    ASSERT_EQ(entry.load(7), 0);
+    core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
+    ASSERT_EQ(entry.init(0, 7), 0);
     auto waitFor = [&](auto done) {
         for (int i = 0; i < 3000 && !done(); ++i)
             usleep(10000);
