@@ -149,7 +149,7 @@ public:
     // EINVAL for a count or oneIn below 0, a parameter out of range, or both
     // count and oneIn 0 (which would do nothing). A new fault of a kind
     // replaces the earlier one of that kind; kinds combine.
-    int InjectFault(const FaultSpec& spec);
+    int InjectFault(const FaultSpec& fault);
     void ClearFault(FaultKind kind);
     void ClearFaults();
     // Silent: requests are read and counted but nothing is answered.

@@ -84,9 +84,9 @@ void BoardSim::SetEnableRefusal(int32_t packetStatus) {
     Locked(*impl_, [&](MachineState& m) { m.enableRefusal = packetStatus; });
 }
 
-int BoardSim::InjectFault(const FaultSpec& spec) {
+int BoardSim::InjectFault(const FaultSpec& fault) {
     std::lock_guard<std::mutex> lock(impl_->stateLock);
-    return impl_->faults.Set(spec);
+    return impl_->faults.Set(fault);
 }
 void BoardSim::ClearFault(FaultKind kind) {
     std::lock_guard<std::mutex> lock(impl_->stateLock);

@@ -48,16 +48,16 @@ std::string Fault(BoardSim& board, const ControlCommand& c) {
         board.ClearFault(kind);
         return "ok fault cleared";
     }
-    FaultSpec spec;
-    spec.kind = kind;
+    FaultSpec fault;
+    fault.kind = kind;
     if (c.op == ControlOp::DropOneIn) {
-        spec.count = 0;
-        spec.oneIn = int(c.number);
+        fault.count = 0;
+        fault.oneIn = int(c.number);
     } else {
-        spec.count = int(c.number);
+        fault.count = int(c.number);
     }
-    spec.param = c.value;
-    const int rc = board.InjectFault(spec);
+    fault.param = c.value;
+    const int rc = board.InjectFault(fault);
     return Result(rc, "fault set");
 }
 

@@ -8,31 +8,31 @@
 
 namespace boardsim {
 
-int FaultPlan::Validate(const FaultSpec& spec) {
-    const int kind = int(spec.kind);
+int FaultPlan::Validate(const FaultSpec& fault) {
+    const int kind = int(fault.kind);
     if (kind < 0 || kind >= kFaultKindCount)
         return EINVAL;
-    if (spec.count < 0 || spec.oneIn < 0 || (spec.count == 0 && spec.oneIn == 0))
+    if (fault.count < 0 || fault.oneIn < 0 || (fault.count == 0 && fault.oneIn == 0))
         return EINVAL;
-    if (spec.kind == FaultKind::Delay && (spec.param < 0 || spec.param > kMaxDelayMs))
+    if (fault.kind == FaultKind::Delay && (fault.param < 0 || fault.param > kMaxDelayMs))
         return EINVAL;
-    if (spec.kind == FaultKind::RuntBeforeReply && (spec.param < 0 || spec.param > 7))
+    if (fault.kind == FaultKind::RuntBeforeReply && (fault.param < 0 || fault.param > 7))
         return EINVAL;
     return 0;
 }
 
-int FaultPlan::Set(const FaultSpec& spec) {
-    if (int rc = Validate(spec); rc != 0)
+int FaultPlan::Set(const FaultSpec& fault) {
+    if (int rc = Validate(fault); rc != 0)
         return rc;
-    Slot& slot = slots_[size_t(spec.kind)];
+    Slot& slot = slots_[size_t(fault.kind)];
     slot = Slot{};
     slot.active = true;
-    slot.oneIn = spec.oneIn;
-    slot.remaining = spec.oneIn > 0 ? 0 : spec.count;
-    slot.param = spec.param;
-    if (spec.kind == FaultKind::RuntBeforeReply && slot.param == 0)
+    slot.oneIn = fault.oneIn;
+    slot.remaining = fault.oneIn > 0 ? 0 : fault.count;
+    slot.param = fault.param;
+    if (fault.kind == FaultKind::RuntBeforeReply && slot.param == 0)
         slot.param = kDefaultRuntLength;
-    slot.text = spec.text.empty() ? kDefaultMessage : spec.text;
+    slot.text = fault.text.empty() ? kDefaultMessage : fault.text;
     return 0;
 }
 

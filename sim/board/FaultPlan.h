@@ -31,8 +31,8 @@ public:
     static constexpr const char* kDefaultMessage = "board message before reply";
 
     // 0, or EINVAL for a FaultSpec that InjectFault refuses (see BoardSim.h).
-    static int Validate(const FaultSpec& spec);
-    int Set(const FaultSpec& spec);
+    static int Validate(const FaultSpec& fault);
+    int Set(const FaultSpec& fault);
     void Clear(FaultKind kind);
     void ClearAll();
     bool Active(FaultKind kind) const;

@@ -16,7 +16,7 @@ using boardsim::FaultKind;
 using boardsim::FaultSpec;
 using Packets = std::vector<Bytes>;
 
-FaultSpec Spec(FaultKind kind, int count = 1, int param = 0, std::string text = {}) {
+FaultSpec Fault(FaultKind kind, int count = 1, int param = 0, std::string text = {}) {
     FaultSpec s;
     s.kind = kind;
     s.count = count;
@@ -33,16 +33,16 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 struct FaultCase {
     const char* name;
-    FaultSpec spec;
+    FaultSpec fault;
     Bytes request;
     std::function<void(const Packets&)> check;
 };
 
 std::vector<FaultCase> FaultCases() {
     return {
-        {"drop", Spec(FaultKind::Drop), Request(proto::kSTAT),
+        {"drop", Fault(FaultKind::Drop), Request(proto::kSTAT),
          [](const Packets& p) { EXPECT_TRUE(p.empty()); }},
-        {"corrupt a response", Spec(FaultKind::Corrupt), EchoRequest(5, 100),
+        {"corrupt a response", Fault(FaultKind::Corrupt), EchoRequest(5, 100),
          [](const Packets& p) {
              ASSERT_EQ(1u, p.size());
              ASSERT_EQ(proto::kEchoReplySize, p[0].size());
@@ -51,24 +51,24 @@ std::vector<FaultCase> FaultCases() {
              EXPECT_EQ(~5u, proto::GetU32(p[0].data() + 8));
              EXPECT_EQ(~100u, proto::GetU32(p[0].data() + 12));
          }},
-        {"corrupt an ack", Spec(FaultKind::Corrupt), OutpRequest(1, 0),
+        {"corrupt an ack", Fault(FaultKind::Corrupt), OutpRequest(1, 0),
          [](const Packets& p) {
              ASSERT_EQ(1u, p.size());
              EXPECT_EQ("OUTP", CodeText(p[0]));
              EXPECT_EQ(-1, StatusOf(p[0]));
          }},
-        {"truncate a response", Spec(FaultKind::Truncate), Request(proto::kSTAT),
+        {"truncate a response", Fault(FaultKind::Truncate), Request(proto::kSTAT),
          [](const Packets& p) {
              ASSERT_EQ(1u, p.size());
              EXPECT_EQ(proto::kStatReplySize / 2, p[0].size());
              EXPECT_EQ("STAT", CodeText(p[0]));
          }},
-        {"truncate an ack", Spec(FaultKind::Truncate), Request(proto::kENAB),
+        {"truncate an ack", Fault(FaultKind::Truncate), Request(proto::kENAB),
          [](const Packets& p) {
              ASSERT_EQ(1u, p.size());
              EXPECT_EQ(4u, p[0].size());
          }},
-        {"stale echo", Spec(FaultKind::StaleEcho), EchoRequest(2, 20),
+        {"stale echo", Fault(FaultKind::StaleEcho), EchoRequest(2, 20),
          [](const Packets& p) {
              ASSERT_EQ(2u, p.size());
              EXPECT_EQ(1u, proto::GetU32(p[0].data() + 8)) << "the exchange before";
@@ -76,7 +76,7 @@ std::vector<FaultCase> FaultCases() {
              EXPECT_EQ(2u, proto::GetU32(p[1].data() + 8));
              EXPECT_EQ(20u, proto::GetU32(p[1].data() + 12));
          }},
-        {"message before the ack", Spec(FaultKind::MsgBeforeReply, 1, 0, "hello"),
+        {"message before the ack", Fault(FaultKind::MsgBeforeReply, 1, 0, "hello"),
          Request(proto::kENAB, 1),
          [](const Packets& p) {
              ASSERT_EQ(2u, p.size());
@@ -85,7 +85,7 @@ std::vector<FaultCase> FaultCases() {
              EXPECT_EQ("ENAB", CodeText(p[1]));
              EXPECT_EQ(proto::kAckSize, p[1].size());
          }},
-        {"runt before the reply", Spec(FaultKind::RuntBeforeReply, 1, 3), Request(proto::kSTAT),
+        {"runt before the reply", Fault(FaultKind::RuntBeforeReply, 1, 3), Request(proto::kSTAT),
          [](const Packets& p) {
              ASSERT_EQ(2u, p.size());
              EXPECT_EQ(3u, p[0].size());
@@ -104,10 +104,10 @@ TEST_F(BoardFaultsTest, EachFaultSpoilsOneReplyAndIsUsedUp) {
         StartBoard();
         // An exchange before, so that a stale echo has something to repeat.
         ASSERT_TRUE(client_.Exchange(EchoRequest(1, 10)).has_value());
-        ASSERT_EQ(0, board_->InjectFault(c.spec));
+        ASSERT_EQ(0, board_->InjectFault(c.fault));
         ASSERT_TRUE(client_.Send(c.request));
         c.check(
-            client_.ReceiveUntilQuiet(c.spec.kind == FaultKind::Drop ? kQuietMs : kReplyWaitMs));
+            client_.ReceiveUntilQuiet(c.fault.kind == FaultKind::Drop ? kQuietMs : kReplyWaitMs));
         EXPECT_EQ(1u, board_->GetCounters().faultsApplied);
 
         const Packets after = client_.ReceiveUntilQuiet(0);
@@ -122,7 +122,7 @@ TEST_F(BoardFaultsTest, EachFaultSpoilsOneReplyAndIsUsedUp) {
 
 TEST_F(BoardFaultsTest, DelayedReplyComesLateAndInOrder) {
     StartBoard();
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::Delay, 1, 500)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::Delay, 1, 500)));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(client_.Send(Request(proto::kSTAT)));
     ASSERT_TRUE(client_.Send(EchoRequest(9, 9)));
@@ -137,9 +137,9 @@ TEST_F(BoardFaultsTest, DelayedReplyComesLateAndInOrder) {
 
 TEST_F(BoardFaultsTest, DropOneInKeepsItsRhythmUntilCleared) {
     StartBoard();
-    FaultSpec spec = Spec(FaultKind::Drop, 0);
-    spec.oneIn = 3;
-    ASSERT_EQ(0, board_->InjectFault(spec));
+    FaultSpec fault = Fault(FaultKind::Drop, 0);
+    fault.oneIn = 3;
+    ASSERT_EQ(0, board_->InjectFault(fault));
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
         const bool dropped = i % 3 == 0;
@@ -155,7 +155,7 @@ TEST_F(BoardFaultsTest, DropOneInKeepsItsRhythmUntilCleared) {
 
 TEST_F(BoardFaultsTest, CountedDropSpoilsExactlyN) {
     StartBoard();
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::Drop, 2)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::Drop, 2)));
     EXPECT_FALSE(client_.Exchange(Request(proto::kSTAT), kQuietMs).has_value());
     EXPECT_FALSE(client_.Exchange(Request(proto::kSTAT), kQuietMs).has_value());
     EXPECT_TRUE(client_.Exchange(Request(proto::kSTAT)).has_value());
@@ -164,7 +164,7 @@ TEST_F(BoardFaultsTest, CountedDropSpoilsExactlyN) {
 
 TEST_F(BoardFaultsTest, StaleEchoWaitsForAnEcho) {
     StartBoard();
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::StaleEcho)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::StaleEcho)));
     ASSERT_TRUE(client_.Send(Request(proto::kSTAT)));
     EXPECT_EQ(1u, client_.ReceiveUntilQuiet().size()) << "a status reply is not an echo";
     ASSERT_TRUE(client_.Send(EchoRequest(4, 4)));
@@ -173,9 +173,9 @@ TEST_F(BoardFaultsTest, StaleEchoWaitsForAnEcho) {
 
 TEST_F(BoardFaultsTest, FaultsOfSeveralKindsCombineInOneAnswer) {
     StartBoard();
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::RuntBeforeReply)));
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::MsgBeforeReply)));
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::Corrupt)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::RuntBeforeReply)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::MsgBeforeReply)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::Corrupt)));
     ASSERT_TRUE(client_.Send(OutpRequest(0, 0)));
     const Packets p = client_.ReceiveUntilQuiet();
     ASSERT_EQ(3u, p.size());
@@ -204,8 +204,8 @@ class BoardFaultsTcpTest : public TransportFixture {};
 TEST_P(BoardFaultsTcpTest, ExtraPacketsArriveSeparately) {
     StartOn();
     ASSERT_TRUE(C().Exchange(EchoRequest(1, 1)).has_value());
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::StaleEcho)));
-    ASSERT_EQ(0, board_->InjectFault(Spec(FaultKind::MsgBeforeReply)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::StaleEcho)));
+    ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::MsgBeforeReply)));
     ASSERT_TRUE(C().Send(EchoRequest(2, 2)));
     const Packets p = C().ReceiveUntilQuiet();
     ASSERT_EQ(3u, p.size());
@@ -221,36 +221,36 @@ INSTANTIATE_TEST_SUITE_P(Transports, BoardFaultsTcpTest,
 TEST(FaultPlanTest, RefusesPlansThatMakeNoSense) {
     struct Case {
         const char* name;
-        FaultSpec spec;
+        FaultSpec fault;
         int rc;
     };
-    FaultSpec oneIn = Spec(FaultKind::Drop, 0);
+    FaultSpec oneIn = Fault(FaultKind::Drop, 0);
     oneIn.oneIn = 2;
-    FaultSpec negativeOneIn = Spec(FaultKind::Drop);
+    FaultSpec negativeOneIn = Fault(FaultKind::Drop);
     negativeOneIn.oneIn = -1;
     const Case cases[] = {
-        {"count", Spec(FaultKind::Drop, 1), 0},
+        {"count", Fault(FaultKind::Drop, 1), 0},
         {"one in K", oneIn, 0},
-        {"neither count nor K", Spec(FaultKind::Drop, 0), EINVAL},
-        {"negative count", Spec(FaultKind::Corrupt, -1), EINVAL},
+        {"neither count nor K", Fault(FaultKind::Drop, 0), EINVAL},
+        {"negative count", Fault(FaultKind::Corrupt, -1), EINVAL},
         {"negative K", negativeOneIn, EINVAL},
-        {"delay too long", Spec(FaultKind::Delay, 1, 60001), EINVAL},
-        {"delay negative", Spec(FaultKind::Delay, 1, -5), EINVAL},
-        {"runt too long", Spec(FaultKind::RuntBeforeReply, 1, 8), EINVAL},
-        {"runt default length", Spec(FaultKind::RuntBeforeReply, 1, 0), 0},
-        {"kind out of range", Spec(FaultKind(99)), EINVAL},
+        {"delay too long", Fault(FaultKind::Delay, 1, 60001), EINVAL},
+        {"delay negative", Fault(FaultKind::Delay, 1, -5), EINVAL},
+        {"runt too long", Fault(FaultKind::RuntBeforeReply, 1, 8), EINVAL},
+        {"runt default length", Fault(FaultKind::RuntBeforeReply, 1, 0), 0},
+        {"kind out of range", Fault(FaultKind(99)), EINVAL},
     };
     for (const Case& c : cases) {
         boardsim::FaultPlan plan;
-        EXPECT_EQ(c.rc, plan.Set(c.spec)) << c.name;
-        EXPECT_EQ(c.rc == 0, plan.Active(c.spec.kind)) << c.name << ": only a good plan is kept";
+        EXPECT_EQ(c.rc, plan.Set(c.fault)) << c.name;
+        EXPECT_EQ(c.rc == 0, plan.Active(c.fault.kind)) << c.name << ": only a good plan is kept";
     }
 }
 
 TEST(FaultPlanTest, DropLeavesTheOtherPlansForTheNextReply) {
     boardsim::FaultPlan plan;
-    ASSERT_EQ(0, plan.Set(Spec(FaultKind::Drop)));
-    ASSERT_EQ(0, plan.Set(Spec(FaultKind::Corrupt)));
+    ASSERT_EQ(0, plan.Set(Fault(FaultKind::Drop)));
+    ASSERT_EQ(0, plan.Set(Fault(FaultKind::Corrupt)));
     const boardsim::AppliedFaults first = plan.Next(false);
     EXPECT_TRUE(first.drop);
     EXPECT_FALSE(first.corrupt);
