@@ -72,24 +72,6 @@ void vexlControl::WriteBanner() {
     vexlLog::Write(LOG_SYSTEM, "Mach4 Version '%s'", build);
 }
 
-int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
-    vexlLog::Write(LOG_DEBUG, "ProcessMsg: %s(%ld) p1=%ld p2=%ld", MessageName(msg).c_str(),
-                   long(msg), long(p1), long(p2));
-    if (msg == MSG_PACKAGE)
-        HandlePackage(p1);
-    // The host's last word on enable; the enable request itself comes with
-    // the host-message handling.
-    if (msg == MSG_ENABLE)
-        m_hostEnabled = p1 != 0;
-    return kMcOk;
-}
-
-int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
-    vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", "ProcessAsyncMsg() ",
-                   MessageName(msg).c_str(), long(msg), long(p1), long(p2));
-    return kMcOk;
-}
-
 void vexlControl::HandlePackage(int32_t starting) {
     auto logs = {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog};
     if (starting != 0)
@@ -100,8 +82,6 @@ void vexlControl::HandlePackage(int32_t starting) {
 
 // The handshake, the status windows and the dialogs come with the parts of
 // the controller that own them.
-void vexlControl::StartMotionDevice() {}
-void vexlControl::StopMotionDevice() {}
 void vexlControl::UpdateStatusWindows() {}
 void vexlControl::RunConfigDialog() {}
 void vexlControl::RunDiagDialog() {}

@@ -10,6 +10,7 @@
 
 #include "ExtraLog.h"
 #include "HostApi.h"
+#include "nfThread.h"
 #include "PollStats.h"
 #include "Settings.h"
 
@@ -84,6 +85,17 @@ private:
     void UpdatePollingStats();
     bool ProcessDeviceCommErrors(bool& reconfigure);
     void TickWithStatus();
+    void UpdateDeviceConfiguration();
+    // Host messages.
+    int32_t EnableRequest(bool enable);
+    int MachineEnable(bool on);
+    void ConfigStart();
+    void ConfigEnd();
+    int32_t MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2);
+    void SignalChanged(int32_t signal, int32_t value);
+    void RegisterChanged(int32_t reg, int32_t p2);
+    // The configuration the tick completes once its delay has passed.
+    bool TakeDueConfiguration(bool& ioUpdates);
     void ShowBox(const std::string& text, const char* caption);
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
@@ -101,6 +113,27 @@ private:
     bool m_firmwareUpdatePending = false;
     vexlSettings m_settings;
     std::atomic<bool> m_hostEnabled{false};
+    std::atomic<bool> m_motionDeviceActive{false};
+    std::atomic<bool> m_homingActive{false};
+    std::atomic<bool> m_limitOverride{false};
+    std::atomic<bool> m_configError{false};
+    std::atomic<bool> m_stopSyncRequested{false};
+    std::atomic<uint32_t> m_stopSyncTime{0};
+    std::atomic<bool> m_startSync{false};
+    std::atomic<int32_t> m_probeStartParam{-1};
+
+    // The configuration lock guards the flags below (host threads and tick).
+    nfMutex m_configLock;
+    bool m_configPending = false;
+    uint32_t m_configStart = 0;
+    uint32_t m_configDelay = 0;
+    bool m_ioUpdatesEnabled = false;
+    bool m_firstConfigPending = true;
+
+    // The motion-device handshake: a host thread waits until the GUI thread
+    // has done the work.
+    nfMutex m_handshakeLock;
+    nfCondition m_handshake{m_handshakeLock};
 
     // The polling tick's state (timer thread, unless noted).
     std::unique_ptr<vexlTimer> m_timer;
@@ -108,7 +141,6 @@ private:
     uint32_t m_tickCount = 0;
     uint32_t m_reenterCount = 0;
     int m_lastCommState = 0;
-    bool m_firstConfigPending = true;
     bool m_threadingRpmLowLatch = false;
     uint32_t m_lastStatusWindowPost = 0;
     uint32_t m_lastTickTime = 0;

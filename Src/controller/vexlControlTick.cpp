@@ -62,12 +62,29 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
         return;
     }
     UpdatePollingStats();
+    bool ioUpdates = false;
+    bool configDue = TakeDueConfiguration(ioUpdates);
     bool reconfigure = false;
     bool usable = ProcessDeviceCommErrors(reconfigure);
     int type = m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown;
-    if (type >= 0 && type <= 8 && usable)
+    if (type >= 0 && type <= 8 && usable) {
+        if (configDue || reconfigure)
+            UpdateDeviceConfiguration();
         TickWithStatus();
+    }
     m_notBusy = true;
+}
+
+// The board's configuration, sent with its packet timeouts suspended. The
+// signal map and the configuration packet join here as their parts land.
+void vexlControl::UpdateDeviceConfiguration() {
+    {
+        nfMutexLocker lock(m_configLock);
+        m_firstConfigPending = false;
+    }
+    m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutOk);
+    vexlLog::Write(LOG_INFO, "Updating I/O config");
+    m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutNotOk);
 }
 
 void vexlControl::TickWithStatus() {
@@ -120,9 +137,14 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         vexlLog::StatusLine(m_instanceValue, "Disabling Mach4, communication error");
     }
     if (state == CommsSyncd) {
-        reconfigure = !m_firstConfigPending;
+        bool firstPending;
+        {
+            nfMutexLocker lock(m_configLock);
+            firstPending = m_firstConfigPending;
+        }
+        reconfigure = !firstPending;
         vexlLog::Write(LOG_INFO, "%s%sSYNC config request", "ProcessDeviceCommErrors ",
-                       m_firstConfigPending ? "skipping " : "");
+                       firstPending ? "skipping " : "");
     }
     return state == CommsOK || state == CommsSyncd;
 }

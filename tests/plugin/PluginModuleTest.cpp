@@ -15,6 +15,7 @@
 #include "BoardSim.h"
 #include "DynamicLibrary.h"
 #include "HostApi.h"
+#include "Protocol.h"
 #include "SimCoreClient.h"
 
 namespace {
@@ -242,7 +243,7 @@ TEST_F(PluginStartup, BuildWithInstanceHandlesUsesTheHandle) {
 }
 
 // The polling tick follows the link: a fault disables the host with the
-// state's name, an enable during the fault is taken back, the recovery is
+// state's name, an enable during the fault is refused, the recovery is
 // reported.
 TEST_F(PluginStartup, LinkFaultDisablesTheHostAndTheRecoveryIsReported) {
     boardsim::BoardConfig config;
@@ -269,6 +270,7 @@ TEST_F(PluginStartup, LinkFaultDisablesTheHostAndTheRecoveryIsReported) {
     };
     EXPECT_TRUE(waitFor([&] { return lastErrors("VEXL: Communication status 'Sync'd to Device'") == 1; }));
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(board.Enabled()) << "the host's enable reaches the board";
 
     board.SetSilent(true);
     EXPECT_TRUE(waitFor([&] { return LogHas("MachEnable(0) from 'Lost Sync'", mark); }));
@@ -277,12 +279,49 @@ TEST_F(PluginStartup, LinkFaultDisablesTheHostAndTheRecoveryIsReported) {
     // enables the host again while the link is still down.
     usleep(300000);
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-    EXPECT_TRUE(waitFor([&] { return LogHas("MachEnable(0) from 'enabled but have CommsError'", mark); }));
+    // The board cannot be told, so the host goes off again at once.
+    EXPECT_TRUE(waitFor([&] { return LogHas("MachEnable(0) from 'MachineEnable(1) pgd enable failed'", mark); }));
+    EXPECT_EQ(lastErrors("VEXL: Could not enable the VEXL-Zentrel-USB, error 'Cannot communicate with device'"), 1);
     board.SetSilent(false);
     EXPECT_TRUE(waitFor([&] { return lastErrors("VEXL: Communication status 'Sync'd to Device'") == 2; }));
     EXPECT_TRUE(LogHas("ProcessDeviceCommErrors skipping SYNC config request", mark));
     EXPECT_EQ(entry.cleanup(0), 0);
     core->sim.RemovePlugins();
+    EXPECT_EQ(entry.unload(), 0);
+}
+
+// Host messages through the real entry points.
+TEST_F(PluginStartup, EnableWithoutADeviceKeepsTheHostInReset) {
+    ASSERT_EQ(entry.load(7), 0);
+    ASSERT_EQ(entry.init(0, 7), 0);
+    EXPECT_EQ(entry.msg(0, MSG_ENABLE, 1, 0), 0);
+    EXPECT_TRUE(LogHas("Connected to invalid device (type -1, 'Unknown VEXL device'), keeping Mach in reset", mark));
+    EXPECT_TRUE(LogHas("MachEnable(0) from 'MSG_ENABLE(1) with invalid device'", mark));
+    EXPECT_EQ(entry.cleanup(0), 0);
+    EXPECT_EQ(entry.unload(), 0);
+}
+
+TEST_F(PluginStartup, MotionDeviceHandshakeAndTheDelayedFirstConfiguration) {
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
+    ASSERT_EQ(entry.load(7), 0);
+    ASSERT_EQ(entry.init(0, 7), 0);
+    // The host thread returns only once the GUI thread has done the work.
+    EXPECT_EQ(entry.msg(0, MSG_START_MOTION_DEV, 0, 0), 0);
+    EXPECT_TRUE(LogHas("StartMotionDevice registering motor 3", mark));
+    EXPECT_EQ(entry.msg(0, MSG_STOP_MOTION_DEV, 0, 0), 0);
+    EXPECT_TRUE(LogHas("StopMotionDevice called", mark));
+
+    EXPECT_EQ(entry.msg(0, MSG_CONFIG_START, 0, 0), 0);
+    EXPECT_EQ(entry.msg(0, MSG_CONFIG_END, 0, 0), 0);
+    EXPECT_TRUE(LogHas("Got first CONFIG on startup, scheduling delayed CONFIG (250 ms", mark));
+    for (int i = 0; i < 300 && !LogHas("Updating I/O config", mark); ++i)
+        usleep(10000);
+    EXPECT_TRUE(LogHas("Updating I/O config", mark));
+    EXPECT_EQ(board.LastEnableSubCommand(), proto::kEnabPktTimeoutNotOk);
+    EXPECT_EQ(entry.cleanup(0), 0);
     EXPECT_EQ(entry.unload(), 0);
 }
 

@@ -1,0 +1,282 @@
+// Host messages: the enable request, configuration start and end, the
+// motion-device handshake, e-stop, limits and limit override, register
+// changes. They run on the host's calling threads, beside the tick.
+#include "Clock.h"
+#include "DebugLog.h"
+#include "DeviceTypes.h"
+#include "DidazIraDevice.h"
+#include "NameTables.h"
+#include "PackageLogs.h"
+#include "StatusNames.h"
+#include "mcMsgEvent.h"
+#include "vexlControl.h"
+
+namespace {
+
+constexpr const char* kAsync = "ProcessAsyncMsg() ";
+
+// "X++", "X--", "Y++" ... "C--": the host's axis direction signals.
+bool IsAxisLimitSignal(int signal) {
+    return signal >= 1000 && signal <= 1016 && (signal - 1000) % 3 != 2;
+}
+
+}  // namespace
+
+int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
+    if (!m_pluginEnabled) {
+        vexlLog::Write(LOG_DEBUG, "ProcessMsg: Plug-in is disabled, ignoring %s",
+                       MessageName(msg).c_str());
+        return kMcOk;
+    }
+    vexlLog::Write(LOG_DEBUG, "ProcessMsg: %s(%ld) p1=%ld p2=%ld", MessageName(msg).c_str(),
+                   long(msg), long(p1), long(p2));
+    switch (msg) {
+    case MSG_CYCLE_STOP:
+        if (m_homingActive) {
+            DisableHost("CYCLE STOP while homing");
+            vexlLog::StatusLine(m_instanceValue, "Converting CYCLE STOP into Mach Disable");
+        }
+        break;
+    case MSG_CONFIG_END:
+        ConfigEnd();
+        break;
+    case MSG_CONFIG_START:
+        ConfigStart();
+        break;
+    case MSG_ENABLE:
+        return EnableRequest(p1 != 0);
+    case MSG_HOME_AXIS:
+    case MSG_HOME_AXIS_DONE:
+    case MSG_SIG_CHANGED:
+        vexlLog::Write(LOG_WARNING, "ProcessMsg got unexpected %s(%ld)\n", MessageName(msg).c_str(),
+                       long(msg));
+        break;
+    case MSG_IO_CHANGED:
+        vexlLog::Write(LOG_DEBUG, "ProcessIOChangedMsg for IO '%s' (%lu) value=%ld", "UNKNOWN",
+                       (unsigned long)uint32_t(p1), long(p2));
+        break;
+    case MSG_PROBE_START:
+        m_probeStartParam = p1;
+        break;
+    case MSG_START_MOTION_DEV:
+    case MSG_STOP_MOTION_DEV:
+        return MotionDeviceHandshake(msg, p1, p2);
+    case MSG_STOP_EXECUTION:
+        if (m_device)
+            m_device->SetSyncOutputsMask(0);
+        vexlLog::Write(LOG_DEBUG, "SyncOutputsMask cleared");
+        break;
+    case MSG_REG_CHANGED:
+        RegisterChanged(p1, p2);
+        break;
+    case MSG_PACKAGE:
+        HandlePackage(p1);
+        break;
+    default:
+        break;
+    }
+    return kMcOk;
+}
+
+int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
+    if (!m_pluginEnabled) {
+        vexlLog::Write(LOG_DEBUG, "%sPlug-in is disabled, ignoring %s", kAsync,
+                       MessageName(msg).c_str());
+        return kMcOk;
+    }
+    vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", kAsync, MessageName(msg).c_str(),
+                   long(msg), long(p1), long(p2));
+    switch (msg) {
+    case MSG_IO_CHANGED:
+    case MSG_START_MOTION_DEV:
+    case MSG_STOP_MOTION_DEV:
+        vexlLog::Write(LOG_WARNING, "%sgot unexpected %s(%ld)\n", kAsync, MessageName(msg).c_str(),
+                       long(msg));
+        break;
+    case MSG_SIG_CHANGED:
+        SignalChanged(p1, p2);
+        break;
+    case MSG_REG_CHANGED:
+        RegisterChanged(p1, p2);
+        break;
+    default:
+        break;
+    }
+    return kMcOk;
+}
+
+int32_t vexlControl::EnableRequest(bool enable) {
+    int type = m_device ? m_device->GetDeviceType() : -1;
+    if (type == proto::kDeviceTypeUnknown)
+        type = -1;
+    bool wasEnabled = m_hostEnabled.exchange(enable);
+    if (type >= 0 && type <= 8) {
+        if (enable && m_configError) {
+            DisableHost("MSG_ENABLE(1) with cfg error");
+            vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
+            return kMcOk;
+        }
+        if (enable && !PollingTimerRunning()) {
+            DisableHost("MSG_ENABLE(1) with polling timer error");
+            vexlLog::StatusLine(m_instanceValue,
+                                "Polling timer error, exit and restart Mach to fix this");
+            return kMcOk;
+        }
+        MachineEnable(enable);
+        if (!enable && wasEnabled) {
+            int sts = mcMotionClearPlanner(m_instanceValue);
+            vexlLog::ReportHostStatus("MSG_ENABLE(0) mcMotionClearPlanner", sts, LOG_ERROR);
+            vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) requesting pos sync on stop");
+            m_stopSyncTime = platform::MonotonicMs();
+            m_stopSyncRequested = true;
+        }
+    } else if (enable) {
+        vexlLog::Write(LOG_ERROR, "Connected to invalid device (type %d, '%s'), keeping Mach in reset",
+                       type, GetDeviceTypeName(type).c_str());
+        DisableHost("MSG_ENABLE(1) with invalid device");
+        vexlLog::StatusLine(m_instanceValue, "Invalid or unknown VEXL-Zentrel-USB device found");
+    }
+    return kMcOk;
+}
+
+int vexlControl::MachineEnable(bool on) {
+    if (on) {
+        if (m_device->MachineEnabled())
+            vexlLog::Write(LOG_WARNING,
+                           "vexlMachineEnable() while enabled, ignored, sendmotion NOT restarted");
+        if (m_settings.enablePacketDebugLog) {
+            vexlLog::Write(LOG_INFO, "pgd::EnablePacketLogging %s (file is %sopen)", "ENABLED",
+                           m_packetLog.IsOpen() ? "" : "NOT ");
+            m_device->EnablePacketLogging(true);
+        }
+    } else if (m_settings.enablePacketDebugLog && !m_settings.logPacketsWhileDisabled) {
+        vexlLog::Write(LOG_INFO, "pgd::EnablePacketLogging %s (file is %sopen)", "DISABLED",
+                       m_packetLog.IsOpen() ? "" : "NOT ");
+        m_device->EnablePacketLogging(false);
+    }
+    int sts = m_device->SetMachineEnable(on, DidazIraDevice::EnabNoCmd);
+    if (sts != 0) {
+        if (on)
+            DisableHost("MachineEnable(1) pgd enable failed");
+        std::string text = std::string("Could not ") + (on ? "enable" : "disable") + " the " +
+                           "VEXL-Zentrel-USB" + ", error '" + DeviceStatusName(sts) + "'";
+        vexlLog::WriteText(text, LOG_ERROR);
+        vexlLog::StatusLine(m_instanceValue, text);
+    }
+    return sts;
+}
+
+void vexlControl::ConfigStart() {
+    vexlLog::Write(LOG_INFO, "Editing configuration, halting I/O updates");
+    nfMutexLocker lock(m_configLock);
+    m_ioUpdatesEnabled = false;
+}
+
+void vexlControl::ConfigEnd() {
+    nfMutexLocker lock(m_configLock);
+    m_configPending = true;
+    m_ioUpdatesEnabled = false;
+    m_configStart = platform::MonotonicMs();
+    m_configDelay = 0;
+    if (m_firstConfigPending) {
+        vexlLog::Write(LOG_INFO, "Got first CONFIG on startup, scheduling delayed CONFIG (%d ms, now %lu)",
+                       m_settings.startupConfigDelay, (unsigned long)m_configStart);
+        m_configDelay = uint32_t(m_settings.startupConfigDelay);
+    }
+}
+
+bool vexlControl::TakeDueConfiguration(bool& ioUpdates) {
+    uint32_t now = platform::MonotonicMs();
+    nfMutexLocker lock(m_configLock);
+    bool due = false;
+    if (m_configPending && now - m_configStart >= m_configDelay) {
+        vexlLog::Write(LOG_DEBUG, "End of config delay, start %lu, end %lu delta %llu",
+                       (unsigned long)m_configStart, (unsigned long)now,
+                       (unsigned long long)(now - m_configStart));
+        m_configPending = false;
+        m_ioUpdatesEnabled = true;
+        due = true;
+    }
+    ioUpdates = m_ioUpdatesEnabled;
+    return due;
+}
+
+int32_t vexlControl::MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2) {
+    nfMutexLocker lock(m_handshakeLock);
+    // The wait releases the lock; the GUI thread broadcasts under it.
+    if (QueueHostMessage(m_instanceValue, msg, p1, p2))
+        m_handshake.Wait();
+    return kMcOk;
+}
+
+void vexlControl::StartMotionDevice() {
+    const char* name = "StartMotionDevice";
+    vexlLog::Write(LOG_INFO, "%s called", name);
+    m_motionDeviceActive = true;
+    m_startSync = true;
+    for (int motor = 0; motor < 4; ++motor) {
+        vexlLog::Write(LOG_INFO, "%s registering motor %d", name, motor);
+        int sts = mcMotorRegister(m_instanceValue, motor);
+        if (sts != kMcOk)
+            vexlLog::Write(LOG_ERROR, "%s got error %d (%s) on motor %d", name, sts,
+                           HostStatusName(sts).c_str(), motor);
+    }
+    nfMutexLocker lock(m_handshakeLock);
+    m_handshake.Broadcast();
+}
+
+void vexlControl::StopMotionDevice() {
+    vexlLog::Write(LOG_INFO, "StopMotionDevice called");
+    m_motionDeviceActive = false;
+    nfMutexLocker lock(m_handshakeLock);
+    m_handshake.Broadcast();
+}
+
+void vexlControl::SignalChanged(int32_t signal, int32_t value) {
+    char kind = signal >= 0 && signal <= 999 ? 'I' : (signal >= 1000 && signal <= 1999 ? 'O' : 'x');
+    vexlLog::Write(LOG_DEBUG, "ProcessSigChangedMsg for %cSIG #%ld (%s), value=%ld", kind,
+                   long(signal), SignalName(signal).c_str(), long(value));
+    if (signal == kSigEStop) {
+        if (value == 0) {
+            vexlLog::Write(LOG_INFO, "ESTOP de-asserted, do nothing");
+        } else if (m_motionDeviceActive) {
+            DisableHost("EStop asserted");
+        } else if (m_device) {
+            MachineEnable(false);
+        }
+    } else if (IsAxisLimitSignal(signal) && !m_homingActive) {
+        std::string name = SignalName(signal);
+        if (value == 0) {
+            vexlLog::Write(LOG_INFO, "LIMIT %s de-asserted", name.c_str());
+        } else if (!m_motionDeviceActive) {
+            vexlLog::Write(LOG_INFO, "LIMIT %s asserted, not motion controller, disable device only",
+                           name.c_str());
+            MachineEnable(false);
+        } else if (m_limitOverride) {
+            vexlLog::Write(LOG_INFO, "LIMIT %s asserted but override active, ignoring", name.c_str());
+        } else {
+            vexlLog::Write(LOG_INFO, "LIMIT %s asserted, disabling device and Mach", name.c_str());
+            MachineEnable(false);
+            DisableHost("limit switch");
+            vexlLog::StatusLine(m_instanceValue,
+                                "Mach halted due to " + name + " LIMIT switch active");
+        }
+    } else if (signal == kSigLimitOverride) {
+        m_limitOverride = value != 0;
+        vexlLog::Write(LOG_INFO, "Limit Override %sactive", value != 0 ? "" : "in-");
+    }
+}
+
+void vexlControl::RegisterChanged(int32_t reg, int32_t p2) {
+    McRegInfo info{};
+    int sts = mcRegGetInfoStruct(reg, &info);
+    vexlLog::ReportHostStatus("ProcessRegChangedMsg mcRegGetInfoStruct", sts, LOG_ERROR);
+    int32_t value = -123456;
+    int vs = mcRegGetValueLong(reg, &value);
+    vexlLog::ReportHostStatus("ProcessRegChangedMsg mcRegGetGetValueLong", vs, LOG_ERROR);
+    std::string name(info.name, strnlen(info.name, sizeof info.name));
+    vexlLog::Write(LOG_DEBUG, "ProcessRegChanged: %ld (%s), p2=%ld, UserData=%ld, value=%ld",
+                   long(reg), name.c_str(), long(p2), long(info.userData), long(value));
+    if (reg == m_regFeedHold && m_homingActive)
+        vexlLog::StatusLine(m_instanceValue, "Zentrel ignores FeedHold during homing");
+}
