@@ -17,7 +17,7 @@
 class DidazIraDevice;
 class vexlTimer;
 
-constexpr const char* kVexlSection = "VEXL-Zentrel-USB";
+constexpr const char* kVexlSection = vexlSettings::kSection;
 constexpr const char* kVexlVersion = "0.53.263";
 constexpr const char* kVexlDeviceName = "ZentrelUSB";
 constexpr const char* kVexlInitCaption = "VEXL-Zentrel-USB PlugIn Init";
