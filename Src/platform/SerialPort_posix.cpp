@@ -2,6 +2,7 @@
 // stays O_NONBLOCK whatever the read mode, so a write can never hang beyond
 // its bound and a blocking read is a poll() followed by a read().
 #include "SerialPort.h"
+#include "PollFor_posix.h"
 
 #include "Clock.h"
 
@@ -314,31 +315,21 @@ int SerialPort::WaitReadable(int timeoutMs) {
         Fail(EBADF);
         return -1;
     }
-    const int64_t deadlineNs = MonotonicNs() + int64_t(timeoutMs) * 1000000;
-    for (;;) {
-        int waitMs = timeoutMs;
-        if (timeoutMs > 0) {
-            int64_t leftNs = deadlineNs - MonotonicNs();
-            waitMs = leftNs > 0 ? int((leftNs + 999999) / 1000000) : 0;
-        }
-        pollfd pfd{fd_, POLLIN, 0};
-        int n = ::poll(&pfd, 1, waitMs);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Fail(errno);
-            return -1;
-        }
-        Fail(0);
-        if (n == 0)
-            return 0;
-        if ((pfd.revents & POLLNVAL) != 0) {
-            Fail(EBADF);
-            return -1;
-        }
-        // Hang-up and line errors count as readable: the read reports them.
-        return 1;
+    short revents = 0;
+    int n = PollFor(fd_, POLLIN, timeoutMs, &revents);
+    if (n < 0) {
+        Fail(-n);
+        return -1;
     }
+    Fail(0);
+    if (n == 0)
+        return 0;
+    if ((revents & POLLNVAL) != 0) {
+        Fail(EBADF);
+        return -1;
+    }
+    // Hang-up and line errors count as readable: the read reports them.
+    return 1;
 }
 
 } // namespace platform

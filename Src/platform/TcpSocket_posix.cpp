@@ -4,6 +4,7 @@
 #include "TcpSocket.h"
 
 #include "Clock.h"
+#include "PollFor_posix.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,28 +29,6 @@ int ResolverCode(int eai) {
 void SetNoDelay(int fd) {
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-// poll() for one event with an overall limit (negative: none), restarting
-// after signals: 1 ready, 0 timeout, -errno on failure.
-int PollFor(int fd, short events, int timeoutMs, short* revents) {
-    const int64_t deadlineNs = MonotonicNs() + int64_t(timeoutMs) * 1000000;
-    for (;;) {
-        int waitMs = timeoutMs;
-        if (timeoutMs > 0) {
-            int64_t leftNs = deadlineNs - MonotonicNs();
-            waitMs = leftNs > 0 ? int((leftNs + 999999) / 1000000) : 0;
-        }
-        pollfd pfd{fd, events, 0};
-        int n = ::poll(&pfd, 1, waitMs);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -errno;
-        if (revents != nullptr)
-            *revents = pfd.revents;
-        return n;
-    }
 }
 
 // connect() that survives a signal: the attempt goes on in the kernel, so
