@@ -1,0 +1,13 @@
+// Captures a shown top-level window as a PNG under the build's screenshot
+// folder, after letting the toolkit paint it.
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+// Runs the toolkit's pending events for about `ms` milliseconds.
+void PumpEvents(int ms = 100);
+// The window's on-screen pixels saved as <screenshot dir>/<name>.png; the
+// path, or empty when the capture failed.
+std::string SaveScreenshot(wxWindow* window, const std::string& name);
