@@ -18,7 +18,9 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
         CheckHostBuildAndPlugins();
     FindDeviceType();
     LoadSettings();
-    RegisterWithHost();
+    RegisterDevice();
+    RegisterPins();
+    RegisterRegisters();
     OpenExtraLogs();
     // Last: no tick runs before the controller is complete.
     if (m_pluginEnabled)

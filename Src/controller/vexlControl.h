@@ -13,6 +13,7 @@
 #include "nfThread.h"
 #include "PollStats.h"
 #include "Settings.h"
+#include "vexlPinIO.h"
 
 class DidazIraDevice;
 class vexlTimer;
@@ -64,6 +65,8 @@ public:
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
     const std::string& HostBuild() const { return m_hostBuild; }
+    vexlPinIO& Pins() { return m_pins; }
+    bool ConfigError() const { return m_configError; }
 
 private:
     void OpenDebugLog();
@@ -76,7 +79,9 @@ private:
     void FindDeviceType();
     int ConnectDevice();
     int IdentifyConnectedDevice();
-    void RegisterWithHost();
+    void RegisterDevice();
+    void RegisterPins();
+    void RegisterRegisters();
     void CheckFeatureTable();
     void LoadSettings();
     void OpenExtraLogs();
@@ -84,7 +89,9 @@ private:
     bool StartPollingTimer();
     void UpdatePollingStats();
     bool ProcessDeviceCommErrors(bool& reconfigure);
-    void TickWithStatus();
+    void TickWithStatus(bool ioUpdates);
+    void UpdateIOConfig();
+    void WriteIoLogRecord();
     void UpdateDeviceConfiguration();
     // Host messages.
     int32_t EnableRequest(bool enable);
@@ -154,6 +161,12 @@ private:
     HMCREG m_regEncoderMpg = 0;
     HMCREG m_regEncoderDro = 0;
     HMCREG m_regFeedHold = 0;
+
+    // The board's terminals as host I/O.
+    vexlPinIO m_pins;
+    // The I/O log's last written pair; -1 so that the first tick writes.
+    int64_t m_ioLogInputs = -1;
+    int64_t m_ioLogOutputs = -1;
 
     // The extra logs, opened from the settings; closed around host packages.
     vexlExtraLog m_motionLog{vexlExtraLog::Text, "Debug Motion Planner Log"};

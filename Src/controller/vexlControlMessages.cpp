@@ -52,8 +52,8 @@ int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
                        long(msg));
         break;
     case MSG_IO_CHANGED:
-        vexlLog::Write(LOG_DEBUG, "ProcessIOChangedMsg for IO '%s' (%lu) value=%ld", "UNKNOWN",
-                       (unsigned long)uint32_t(p1), long(p2));
+        vexlLog::Write(LOG_DEBUG, "ProcessIOChangedMsg for IO '%s' (%lu) value=%ld",
+                       m_pins.PinNameOf(p1).c_str(), (unsigned long)uint32_t(p1), long(p2));
         break;
     case MSG_PROBE_START:
         m_probeStartParam = p1;
@@ -84,8 +84,10 @@ int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
                        MessageName(msg).c_str());
         return kMcOk;
     }
-    vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", kAsync, MessageName(msg).c_str(),
-                   long(msg), long(p1), long(p2));
+    // Encoder channels and index/timing pulses would flood the log.
+    if (msg != MSG_SIG_CHANGED || m_pins.SignalLogged(p1))
+        vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", kAsync, MessageName(msg).c_str(),
+                       long(msg), long(p1), long(p2));
     switch (msg) {
     case MSG_IO_CHANGED:
     case MSG_START_MOTION_DEV:
@@ -234,8 +236,9 @@ void vexlControl::StopMotionDevice() {
 
 void vexlControl::SignalChanged(int32_t signal, int32_t value) {
     char kind = signal >= 0 && signal <= 999 ? 'I' : (signal >= 1000 && signal <= 1999 ? 'O' : 'x');
-    vexlLog::Write(LOG_DEBUG, "ProcessSigChangedMsg for %cSIG #%ld (%s), value=%ld", kind,
-                   long(signal), SignalName(signal).c_str(), long(value));
+    if (m_pins.SignalLogged(signal))
+        vexlLog::Write(LOG_DEBUG, "ProcessSigChangedMsg for %cSIG #%ld (%s), value=%ld", kind,
+                       long(signal), SignalName(signal).c_str(), long(value));
     if (signal == kSigEStop) {
         if (value == 0) {
             vexlLog::Write(LOG_INFO, "ESTOP de-asserted, do nothing");

@@ -243,11 +243,21 @@ int vexlControl::IdentifyConnectedDevice() {
     return type;
 }
 
-void vexlControl::RegisterWithHost() {
+void vexlControl::RegisterDevice() {
     int sts = mcDeviceRegister(m_instanceValue, m_pluginId, kVexlDeviceName, "VEXL-Zentrel-USB",
                                kDeviceTypeMotion, &m_deviceHandle);
     vexlLog::ReportHostStatus("mcDeviceRegister", sts, LOG_ERROR);
-    sts = mcRegRegister(m_deviceHandle, "Encoder&MPG", "Encoder and MPG register", 64,
+}
+
+void vexlControl::RegisterPins() {
+    m_pins.SetHost(m_instanceValue, m_mInst);
+    m_pins.SetDevice(m_deviceHandle, m_device.get());
+    m_pins.RegisterForModel(m_lastDeviceType, m_pcbRev, m_settings);
+}
+
+// The encoder's two registers, the host's feed-hold register and the cycle time.
+void vexlControl::RegisterRegisters() {
+    int sts = mcRegRegister(m_deviceHandle, "Encoder&MPG", "Encoder and MPG register", 64,
                         &m_regEncoderMpg);
     vexlLog::ReportHostStatus("mcRegRegister(Encoder&MPG)", sts, LOG_ERROR);
     if (sts == kMcOk)

@@ -70,7 +70,7 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     if (type >= 0 && type <= 8 && usable) {
         if (configDue || reconfigure)
             UpdateDeviceConfiguration();
-        TickWithStatus();
+        TickWithStatus(ioUpdates);
     }
     m_notBusy = true;
 }
@@ -83,11 +83,22 @@ void vexlControl::UpdateDeviceConfiguration() {
         m_firstConfigPending = false;
     }
     m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutOk);
-    vexlLog::Write(LOG_INFO, "Updating I/O config");
+    UpdateIOConfig();
     m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutNotOk);
 }
 
-void vexlControl::TickWithStatus() {
+// The host's signal mapping read again and the board's map sent; every input
+// is reported afresh since the host may have moved signals between pins.
+void vexlControl::UpdateIOConfig() {
+    vexlLog::Write(LOG_INFO, "Updating I/O config");
+    int type = m_device->GetDeviceType() & 0x7F;
+    m_configError = m_pins.ScanIOSignalMapping(type, m_device->GetPcbRev(), m_settings);
+    m_pins.UpdateInputsToMach(true);
+}
+
+void vexlControl::TickWithStatus(bool ioUpdates) {
+    if (ioUpdates)
+        m_pins.UpdateOutputsFromMach();
     if (!m_device->pgdUpdate()) {
         vexlLog::Write(LOG_WARNING, "%sNo valid status from %s, skip updates", kMainLoop,
                        kVexlDeviceName);
@@ -114,6 +125,32 @@ void vexlControl::TickWithStatus() {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
+    if (ioUpdates) {
+        m_pins.UpdateInputsToMach(false);
+        WriteIoLogRecord();
+    }
+}
+
+// One line per change of the board's input or output word.
+void vexlControl::WriteIoLogRecord() {
+    if (!m_ioLog.IsOpen())
+        return;
+    uint32_t inputs = m_device->IsConnected() ? m_device->GetInputs() : 0;
+    uint32_t outputs = m_device->OutputBits();
+    if (int64_t(inputs) == m_ioLogInputs && int64_t(outputs) == m_ioLogOutputs)
+        return;
+    m_ioLogInputs = inputs;
+    m_ioLogOutputs = outputs;
+    char hms[16];
+    int ms = 0;
+    vexlLog::LocalTimeOfDay(hms, ms);
+    char in[33], out[33];
+    for (int bit = 31; bit >= 0; --bit) {
+        in[31 - bit] = (inputs >> bit) & 1 ? '1' : '0';
+        out[31 - bit] = (outputs >> bit) & 1 ? '1' : '0';
+    }
+    in[32] = out[32] = '\0';
+    m_ioLog.Printf("%s.%03d  %s  %s\n", hms, ms, in, out);
 }
 
 bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {

@@ -60,6 +60,14 @@ public:
     void SendOutputs();
     OutputInfo GetAllOutputInfo();
 
+    // ---- signal map: roles 0..19 (see proto::map), charge pumps 0 and 1
+    void IOSignalMap_Clear();
+    bool IOSignalMap_SetRole(int role, uint32_t mask, bool activeHigh);
+    bool IOSignalMap_SetChargePump(int pump, uint32_t mask, bool activeHigh);
+    std::array<uint8_t, proto::kMapSize> IOSignalMap();
+    // Sends the map with an acknowledgement; the packet status.
+    int IOSignalMap_Update();
+
     // ---- packets
     int SendPacketWithAck(const uint8_t* packet, size_t len);
     int SendPacketWithResponse(const uint8_t* packet, size_t len, uint8_t* response,
@@ -160,6 +168,7 @@ private:
     bool m_prevStatusValid = false;
     std::string m_sysErrMsg = "No Device System Error Message";
     OutputConfigView m_outputConfig;
+    std::array<uint8_t, proto::kMapSize> m_signalMap{'M', 'A', 'P', ' '};
 
     // Identity, guarded by m_statusMutex.
     bool m_identityValid = false;

@@ -56,6 +56,23 @@ constexpr size_t kEmsgReplySize = 128;
 constexpr size_t kOutpSize = 12;
 constexpr size_t kPlatRequestSize = 4;
 constexpr size_t kPlatReplySize = 28;
+constexpr size_t kMapSize = 180;
+
+// MAP layout: 20 input roles (per motor 0..3: ++ limit, -- limit, home; then
+// probe, index, limit override, e-stop, THC on, THC up, THC down, timing),
+// their active-high masks, then the two charge pumps' output masks and
+// active-high masks.
+namespace map {
+constexpr int kRoleCount = 20;
+constexpr int kRoleProbe = 12;
+constexpr int kRoleIndex = 13;
+constexpr int kRoleLimitOverride = 14;
+constexpr int kRoleEStop = 15;
+constexpr size_t kRoleMasks = 4;
+constexpr size_t kActiveHigh = 84;
+constexpr size_t kChargePumpMasks = 164;
+constexpr size_t kChargePumpActiveHigh = 172;
+}  // namespace map
 
 // ENAB sub-commands, ORed into the word with the enable bit (bit 0).
 constexpr uint32_t kEnabNoCmd = 0;
