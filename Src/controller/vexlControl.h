@@ -13,6 +13,7 @@
 #include "nfThread.h"
 #include "PollStats.h"
 #include "Settings.h"
+#include "TickTiming.h"
 #include "vexlPinIO.h"
 
 class DidazIraDevice;
@@ -61,6 +62,7 @@ public:
     void PluginMainLoop(uint64_t missed);
     const vexlStdDev& AllPollStats() const { return m_allPoll; }
     uint32_t ReenterCount() const { return m_reenterCount; }
+    const TickTiming& TickWorkTimes() const { return m_tickWork; }
     HMCPLUG PluginId() const { return m_pluginId; }
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
@@ -156,6 +158,7 @@ private:
     bool m_haveLastReport = false;
     vexlStdDev m_allPoll{"AllPoll"};
     vexlStdDev m_enabledPoll{"EnabledPoll"};
+    TickTiming m_tickWork;
     std::unique_ptr<DidazIraDevice> m_device;
     HMCDEV m_deviceHandle = 0;
     HMCREG m_regEncoderMpg = 0;

@@ -61,6 +61,7 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
                        (unsigned long)m_reenterCount);
         return;
     }
+    const int64_t started = platform::MonotonicNs();
     UpdatePollingStats();
     bool ioUpdates = false;
     bool configDue = TakeDueConfiguration(ioUpdates);
@@ -72,6 +73,7 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
             UpdateDeviceConfiguration();
         TickWithStatus(ioUpdates);
     }
+    m_tickWork.Add(uint64_t(platform::MonotonicNs() - started) / 1000);
     m_notBusy = true;
 }
 

@@ -1,0 +1,215 @@
+// The plug-in's inputs, outputs and configuration as a user meets them: a
+// board found by auto-scan, the host's signals mapped to the board's pins in
+// the profile, the configuration applied after its delay, inputs moved on
+// the board, outputs set by the host, e-stop, and the refusals of enable.
+#include <cstdlib>
+#include <regex>
+
+#include "PluginHost.h"
+#include "Protocol.h"
+
+namespace {
+
+class PluginIo : public PluginStartup {
+protected:
+    void SetUp() override {
+        PluginStartup::SetUp();
+        firstError = core->sim.LastErrorCount();
+        boardsim::BoardConfig config;
+        config.comDirectory = *dir + "/ComPorts";
+        config.deviceType = 3;  // VEXL-168
+        board = std::make_unique<boardsim::BoardSim>(config);
+        ASSERT_EQ(board->StartSerial(3), 0);
+    }
+    void TearDown() override {
+        if (started) {
+            EXPECT_EQ(entry.cleanup(0), 0);
+            core->sim.RemovePlugins();
+            EXPECT_EQ(entry.unload(), 0);
+        }
+        // The profile outlives the test when the tests share a process.
+        for (int32_t signal : mapped)
+            core->api.mcProfileWriteInt(0, ("Signal" + std::to_string(signal)).c_str(), "Enabled", 0);
+        core->sim.ResetMachine();
+        board.reset();
+        PluginStartup::TearDown();
+    }
+
+    // The host's mapping of a signal to one of our pins, as its profile holds it.
+    void MapInProfile(int32_t signal, const char* pin, bool activeLow = false) {
+        mapped.push_back(signal);
+        std::string section = "Signal" + std::to_string(signal);
+        core->api.mcProfileWriteInt(0, section.c_str(), "Enabled", 1);
+        core->api.mcProfileWriteInt(0, section.c_str(), "ActiveLow", activeLow ? 1 : 0);
+        core->api.mcProfileWriteString(0, section.c_str(), "Device", "ZentrelUSB");
+        core->api.mcProfileWriteString(0, section.c_str(), "Io", pin);
+    }
+    void Start() {
+        ASSERT_EQ(entry.load(7), 0);
+        core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
+        ASSERT_EQ(entry.init(0, 7), 0);
+        started = true;
+    }
+    // The host ends its configuration; the plug-in applies it after its delay.
+    void Configure() {
+        int before = Count("Updating I/O config");
+        ASSERT_EQ(entry.msg(0, MSG_CONFIG_END, 0, 0), 0);
+        ASSERT_TRUE(WaitFor([&] { return Count("Updating I/O config") > before; }));
+    }
+    int Count(const std::string& text) {
+        int n = 0;
+        for (int32_t i = mark; i < core->sim.LogCount(); ++i) {
+            int32_t inst;
+            n += SimCoreLogText(core->sim, i, &inst).find(text) != std::string::npos;
+        }
+        return n;
+    }
+    int LastErrors(const std::string& text) {
+        int n = 0;
+        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
+            int32_t inst;
+            n += SimCoreLastErrorText(core->sim, i, &inst) == text;
+        }
+        return n;
+    }
+    int32_t Signal(int32_t number) {
+        HMCSIG sig = 0;
+        int32_t state = -1;
+        core->api.mcSignalGetHandle(0, number, &sig);
+        core->api.mcSignalGetState(sig, &state);
+        return state;
+    }
+    void SetSignal(int32_t number, int32_t state) {
+        HMCSIG sig = 0;
+        ASSERT_EQ(core->api.mcSignalGetHandle(0, number, &sig), 0);
+        ASSERT_EQ(core->api.mcSignalSetState(sig, state), 0);
+    }
+    // The delay the plug-in logged between the end of the host's
+    // configuration and its completion, the n-th time.
+    long ConfigDelay(int n) {
+        std::regex line("End of config delay, start ([0-9]+), end ([0-9]+) delta ([0-9]+)");
+        int seen = 0;
+        for (int32_t i = mark; i < core->sim.LogCount(); ++i) {
+            int32_t inst;
+            std::string text = SimCoreLogText(core->sim, i, &inst);
+            std::smatch m;
+            if (std::regex_search(text, m, line) && seen++ == n)
+                return std::stol(m[3]);
+        }
+        return -1;
+    }
+
+    std::unique_ptr<boardsim::BoardSim> board;
+    bool started = false;
+    int32_t firstError = 0;
+    std::vector<int32_t> mapped;
+};
+
+TEST_F(PluginIo, InputsOutputsAndEStopPassBetweenBoardAndHost) {
+    MapInProfile(1, "Input2");           // Input #0
+    MapInProfile(164, "EStop");          // E-Stop
+    MapInProfile(1141, "Output1");       // Spindle On
+    board->SetInputs(0);
+    Start();
+    Configure();
+    EXPECT_EQ(board->RequestCount(proto::kMAP), 1u);
+    EXPECT_EQ(board->ConfigWindows(), 1u) << "packet timeouts are suspended around the configuration";
+
+    board->SetInputs(0x2);
+    EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; })) << "an input moved on the board reaches the host";
+    board->SetInputs(0);
+    EXPECT_TRUE(WaitFor([&] { return Signal(1) == 0; }));
+
+    SetSignal(1141, 1);
+    EXPECT_TRUE(WaitFor([&] { return (board->Outputs() & 0x200) != 0; })) << "a host output reaches the board";
+    SetSignal(1141, 0);
+    EXPECT_TRUE(WaitFor([&] { return (board->Outputs() & 0x200) == 0; }));
+
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return board->Enabled(); }));
+    board->SetInputs(0x800);  // the e-stop button is pressed
+    EXPECT_TRUE(WaitFor([&] { return Signal(164) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Count("ProcessSigChangedMsg for ISIG #164 (E-Stop), value=1") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return !board->Enabled(); })) << "e-stop takes the board's enable away";
+    EXPECT_EQ(core->api.mcCntlEnable(0, 1), -18) << "the host stays off while e-stop is active";
+}
+
+TEST_F(PluginIo, TheBoardsSignalMapFollowsTheProfile) {
+    MapInProfile(97, "Input1");                 // Motor 0 ++
+    MapInProfile(164, "EStop", true);           // E-Stop, active low
+    MapInProfile(161, "Input6");                // Probe
+    Start();
+    Configure();
+    boardsim::SignalMapView map = board->SignalMap();
+    ASSERT_TRUE(map.received);
+    EXPECT_EQ(map.roleMasks[0], 0x1u);
+    EXPECT_EQ(map.activeHigh[0], 0x1u);
+    EXPECT_EQ(map.roleMasks[proto::map::kRoleEStop], 0x800u);
+    EXPECT_EQ(map.activeHigh[proto::map::kRoleEStop], 0u);
+    EXPECT_EQ(map.roleMasks[proto::map::kRoleProbe], 0x100u);
+}
+
+TEST_F(PluginIo, AConfigurationErrorRefusesTheEnable) {
+    for (int32_t signal : {1141, 1142, 1143, 1144, 1145})
+        MapInProfile(signal, "Relay");
+    Start();
+    Configure();
+    EXPECT_TRUE(Boxes().find("Unknown internal error mapping output signals") != std::string::npos);
+    EXPECT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'MSG_ENABLE(1) with cfg error'") == 1; }));
+    EXPECT_EQ(LastErrors("VEXL: Zentrelconfiguration error, Mach disabled"), 1);
+    EXPECT_FALSE(board->Enabled());
+}
+
+TEST_F(PluginIo, DisablingAfterAnEnableRequestsTheStopSynchronisationOnce) {
+    Start();
+    Configure();
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    EXPECT_EQ(Count("MSG_ENABLE(0) requesting pos sync on stop"), 1);
+    EXPECT_EQ(entry.msg(0, MSG_ENABLE, 0, 0), 0);
+    EXPECT_EQ(Count("MSG_ENABLE(0) requesting pos sync on stop"), 1);
+}
+
+TEST_F(PluginIo, OnlyTheFirstConfigurationWaitsForTheStartUpDelay) {
+    Start();
+    Configure();
+    EXPECT_GE(ConfigDelay(0), 250);
+    EXPECT_EQ(Count("Got first CONFIG on startup, scheduling delayed CONFIG (250 ms"), 1);
+    ASSERT_EQ(entry.msg(0, MSG_CONFIG_START, 0, 0), 0);
+    EXPECT_TRUE(Count("Editing configuration, halting I/O updates") == 1);
+    Configure();
+    EXPECT_LT(ConfigDelay(1), 100) << "later ones are due on the next tick";
+    EXPECT_EQ(Count("Got first CONFIG on startup"), 1);
+    EXPECT_EQ(board->RequestCount(proto::kMAP), 2u);
+}
+
+TEST_F(PluginIo, TheLinkRecoveredIsConfiguredAgain) {
+    Start();
+    Configure();
+    // The link's first synchronisation came before any configuration.
+    const int skippedAtStart = Count("skipping SYNC config request");
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    board->SetSilent(true);
+    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'Lost Sync'") == 1; }));
+    board->SetSilent(false);
+    EXPECT_TRUE(WaitFor([&] { return Count("ProcessDeviceCommErrors SYNC config request") >= 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Count("Updating I/O config") == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return board->RequestCount(proto::kMAP) == 2u; }));
+    EXPECT_EQ(Count("skipping SYNC config request"), skippedAtStart);
+}
+
+TEST_F(PluginIo, ADisabledPlugInConnectsNothingAndRegistersItsLastModel) {
+    core->api.mcProfileWriteInt(0, "Plugins", "VEXL-Zentrel-USB", 0);
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 5);
+    Start();
+    EXPECT_EQ(board->GetCounters().requests, 0u) << "a disabled plug-in talks to no board";
+    HMCIO io = 0;
+    EXPECT_EQ(core->api.mcIoGetHandle(0, "ZentrelUSB/Pin10_EStop", &io), 0) << "VEXL-158 pins";
+    EXPECT_EQ(Count("Polling timer started"), 0);
+    EXPECT_EQ(entry.msg(0, MSG_ENABLE, 1, 0), 0);
+    EXPECT_EQ(Count("ProcessMsg: Plug-in is disabled, ignoring MSG_ENABLE"), 1);
+    core->api.mcProfileWriteInt(0, "Plugins", "VEXL-Zentrel-USB", 1);
+}
+
+}  // namespace
