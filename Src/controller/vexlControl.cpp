@@ -3,12 +3,15 @@
 
 #include "DebugLog.h"
 #include "DidazIraDevice.h"
+#include "ModelFeatures.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
+#include "StatusWindows.h"
 #include "vexlTimer.h"
 
 vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
-    : m_pluginId(pluginId), m_mInst(mInst), m_instanceValue(mInst) {
+    : m_pluginId(pluginId), m_mInst(mInst), m_instanceValue(mInst),
+      m_statusWindows(std::make_unique<vexlStatusWindows>()) {
     OpenDebugLog();
     WriteBanner();
     UseInstanceHandle();
@@ -22,6 +25,8 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
     RegisterPins();
     RegisterRegisters();
     OpenExtraLogs();
+    PrepareStatusWindows();
+    SaveVersionInfo();
     // Last: no tick runs before the controller is complete.
     if (m_pluginEnabled)
         StartPollingTimer();
@@ -39,6 +44,7 @@ vexlControl::~vexlControl() {
     m_device.reset();
     // The next controller to start opens the log again with its settings.
     vexlLog::Close();
+    m_statusWindows.reset();
 }
 
 // The first controller opens the log from its profile; later ones take over
@@ -84,6 +90,15 @@ void vexlControl::HandlePackage(int32_t starting) {
 
 // The handshake, the status windows and the dialogs come with the parts of
 // the controller that own them.
-void vexlControl::UpdateStatusWindows() {}
+// The refresh the tick asks for at most every 100 ms.
+void vexlControl::UpdateStatusWindows() {
+    m_statusWindows->Refresh(m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown);
+}
+
+void vexlControl::PrepareStatusWindows() {
+    const int type = m_lastDeviceType;
+    m_statusWindows->Prepare(type, m_pcbRev, m_settings.expandedInputsMode != 0,
+                             HasEncoderFeature(type, m_pcbRev), type == -1 || m_bootLoaderRunning);
+}
 void vexlControl::RunConfigDialog() {}
 void vexlControl::RunDiagDialog() {}

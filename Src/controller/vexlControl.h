@@ -17,6 +17,7 @@
 #include "vexlPinIO.h"
 
 class DidazIraDevice;
+class vexlStatusWindows;
 class vexlTimer;
 
 constexpr const char* kVexlSection = vexlSettings::kSection;
@@ -67,6 +68,7 @@ public:
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
     const std::string& HostBuild() const { return m_hostBuild; }
+    vexlStatusWindows* StatusWindows() const { return m_statusWindows.get(); }
     vexlPinIO& Pins() { return m_pins; }
     bool ConfigError() const { return m_configError; }
 
@@ -87,6 +89,8 @@ private:
     void CheckFeatureTable();
     void LoadSettings();
     void OpenExtraLogs();
+    void PrepareStatusWindows();
+    void SaveVersionInfo();
     void SaveSettings();
     bool StartPollingTimer();
     void UpdatePollingStats();
@@ -164,6 +168,9 @@ private:
     HMCREG m_regEncoderMpg = 0;
     HMCREG m_regEncoderDro = 0;
     HMCREG m_regFeedHold = 0;
+
+    // Built hidden at start-up, fed by the tick, refreshed on the GUI thread.
+    std::unique_ptr<vexlStatusWindows> m_statusWindows;
 
     // The board's terminals as host I/O.
     vexlPinIO m_pins;

@@ -11,6 +11,9 @@
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "ModelFeatures.h"
+#include "OldMach4Version.h"
+#include "SIMPluginEnabled.h"
+#include "VersionReport.h"
 #include "ProfilePaths.h"
 #include "SafeMessage.h"
 #include "StatusNames.h"
@@ -20,6 +23,7 @@ namespace {
 
 constexpr int kFirstHandleBuild = 3264;  // hosts from this build hand out instance handles
 constexpr int kMinimumBuild = 2872;
+constexpr int kCurrentBuild = 3481;  // the host's build when this plug-in was released
 constexpr int32_t kDeviceTypeMotion = 6203;
 constexpr const char* kNoFirmwareImage = " (no matching fw)";
 
@@ -34,12 +38,7 @@ void vexlControl::ShowBox(const std::string& text, const char* caption) {
 
 // The build number is the build text read as a decimal number.
 void vexlControl::UseInstanceHandle() {
-    char* end = nullptr;
-    long number = std::strtol(m_hostBuild.c_str(), &end, 10);
-    if (end != nullptr && *end != '\0')
-        vexlLog::Write(LOG_ERROR, "GetMachBuildNumber() found non-numeric build # '%s'",
-                       m_hostBuild.c_str());
-    m_hostBuildNumber = int(number);
+    m_hostBuildNumber = GetMachBuildNumber(m_mInst);
     if (m_hostBuildNumber < kFirstHandleBuild)
         return;
     MINSTANCE handle = 0;
@@ -67,6 +66,7 @@ void vexlControl::CheckPluginEnabled() {
 }
 
 void vexlControl::CheckHostBuildAndPlugins() {
+    m_hostBuildNumber = GetMachBuildNumber(m_mInst);
     if (m_hostBuildNumber < kMinimumBuild) {
         char text[400];
         std::snprintf(text, sizeof text,
@@ -75,6 +75,8 @@ void vexlControl::CheckHostBuildAndPlugins() {
                       "install\nthe appropriate plug-in version.",
                       kMinimumBuild, m_hostBuildNumber);
         ShowBox(text, kVexlInitCaption);
+    } else if (m_hostBuildNumber < kCurrentBuild) {
+        ShowOldMach4VersionDialog(m_mInst, kCurrentBuild, m_hostBuildNumber);
     }
     bool simEnabled = false;
     HMCPLUG next = 0;
@@ -93,7 +95,14 @@ void vexlControl::CheckHostBuildAndPlugins() {
             simEnabled = true;
         }
     }
-    (void)simEnabled;  // the advisory dialog for it comes with the advisory dialogs
+    if (simEnabled)
+        ShowSimPluginEnabledDialog(m_mInst);
+}
+
+// The installation's identity, for the user to send to support.
+void vexlControl::SaveVersionInfo() {
+    SaveVersionReport(ProfileFilePath(m_mInst, kVersionInfoFileName),
+                      BuildVersionReport(m_instanceValue, m_device.get()));
 }
 
 void vexlControl::FindDeviceType() {

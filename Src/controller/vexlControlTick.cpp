@@ -7,6 +7,7 @@
 #include "LinkTypes.h"
 #include "NameTables.h"
 #include "StatusNames.h"
+#include "StatusWindows.h"
 #include "mcMsgEvent.h"
 #include "vexlControl.h"
 #include "vexlTimer.h"
@@ -122,6 +123,8 @@ void vexlControl::TickWithStatus(bool ioUpdates) {
         vexlLog::Write(LOG_ERROR, "Got Threading RPM Low from device");
         vexlLog::StatusLine(m_instanceValue, "RPM too low, threading motion corrupt");
     }
+    m_statusWindows->Feed(m_device->GetDeviceType(), m_device->GetInputs(),
+                          m_device->GetAllOutputInfo(), m_device->GetEncoderPosition());
     uint32_t now = platform::MonotonicMs();
     if (now - m_lastStatusWindowPost >= kStatusWindowEveryMs) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);

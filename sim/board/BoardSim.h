@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,19 @@ struct FaultSpec {
     std::string text; // MsgBeforeReply: the message text
 };
 
+// The last signal map the plug-in sent ("MAP "): per input role (motor 0..3
+// ++ limit, -- limit, home; then probe, index, limit override, e-stop, THC
+// on, THC up, THC down, timing) the input bits that carry it and, of those,
+// the ones active high; the same for the two charge-pump outputs.
+struct SignalMapView {
+    static constexpr size_t kRoles = 20;
+    bool received = false;
+    std::array<uint32_t, kRoles> roleMasks{};
+    std::array<uint32_t, kRoles> activeHigh{};
+    std::array<uint32_t, 2> chargePumpMasks{};
+    std::array<uint32_t, 2> chargePumpActiveHigh{};
+};
+
 struct Counters {
     uint64_t requests = 0;        // complete request packets handled
     uint64_t unknownRequests = 0; // of them with a code outside the command table
@@ -111,7 +125,10 @@ public:
     uint16_t TcpPort() const; // 0 when not listening
 
     // --- The machine, as the next STAT reports it ---
+    // Inputs that put the e-stop role at its active level drop the enable.
     void SetInputs(uint32_t bits);
+    // One input bit (0..31); EINVAL for another bit.
+    int SetInput(int bit, bool on);
     uint32_t Inputs() const;
     void SetPositions(const std::array<int32_t, 4>& steps);
     std::array<int32_t, 4> Positions() const;
@@ -136,6 +153,19 @@ public:
     bool Enabled() const;                  // the enable bit of the last accepted ENAB
     uint32_t LastEnableSubCommand() const; // its sub-command (word & 0xFFFF0000)
     uint32_t LastStatWord() const;         // the word of the last STAT request
+    SignalMapView SignalMap() const;       // the last MAP accepted
+    // The e-stop input at its active level: its role's bits in the map, each
+    // active when set (active-high entry) or when clear (entry 0). No map, or
+    // no e-stop bits in it, is no e-stop. While active, ENAB requests that
+    // enable are refused with status 20, and an enabled board drops its
+    // enable the moment the e-stop becomes active.
+    bool EStopActive() const;
+    // Between "PktTimeout OK" and "PktTimeout Not OK" (the plug-in
+    // reconfiguring) the packet timeout is suspended. Only recorded: this
+    // board keeps no packet timeout of its own yet.
+    bool PacketTimeoutSuspended() const;
+    // Suspensions ended by "PktTimeout Not OK": finished configurations.
+    uint32_t ConfigWindows() const;
 
     // ENAB requests to enable are answered with this packet status (for
     // example 20 EStop active or 21 not configured); 0 accepts. Disabling is

@@ -2,6 +2,10 @@
 // lock, so tests may move the board while it answers.
 #include "BoardSimImpl.h"
 
+#include <cerrno>
+
+#include "SignalMap.h"
+
 namespace boardsim {
 
 namespace {
@@ -14,7 +18,20 @@ template <typename Fn> auto Locked(BoardSim::Impl& d, Fn fn) {
 } // namespace
 
 void BoardSim::SetInputs(uint32_t bits) {
-    Locked(*impl_, [&](MachineState& m) { m.inputs = bits; });
+    Locked(*impl_, [&](MachineState& m) {
+        m.inputs = bits;
+        ApplyEStop(m);
+    });
+}
+int BoardSim::SetInput(int bit, bool on) {
+    if (bit < 0 || bit > 31)
+        return EINVAL;
+    Locked(*impl_, [&](MachineState& m) {
+        const uint32_t mask = uint32_t(1) << bit;
+        m.inputs = on ? m.inputs | mask : m.inputs & ~mask;
+        ApplyEStop(m);
+    });
+    return 0;
 }
 uint32_t BoardSim::Inputs() const {
     return Locked(*impl_, [](MachineState& m) { return m.inputs; });
@@ -79,6 +96,18 @@ uint32_t BoardSim::LastEnableSubCommand() const {
 }
 uint32_t BoardSim::LastStatWord() const {
     return Locked(*impl_, [](MachineState& m) { return m.lastStatWord; });
+}
+SignalMapView BoardSim::SignalMap() const {
+    return Locked(*impl_, [](MachineState& m) { return m.signalMap; });
+}
+bool BoardSim::EStopActive() const {
+    return Locked(*impl_, [](MachineState& m) { return boardsim::EStopActive(m); });
+}
+bool BoardSim::PacketTimeoutSuspended() const {
+    return Locked(*impl_, [](MachineState& m) { return m.packetTimeoutSuspended; });
+}
+uint32_t BoardSim::ConfigWindows() const {
+    return Locked(*impl_, [](MachineState& m) { return m.configWindows; });
 }
 void BoardSim::SetEnableRefusal(int32_t packetStatus) {
     Locked(*impl_, [&](MachineState& m) { m.enableRefusal = packetStatus; });

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "SessionCommands.h"
+#include "SignalMap.h"
 
 namespace boardsim {
 
@@ -21,6 +22,7 @@ const CommandEntry kTable[] = {
     {proto::kEMSG, Fixed(proto::kEmsgRequestSize), RunsIn::Both, HandleEmsg},
     {proto::kOUTP, Fixed(proto::kOutpSize), RunsIn::Application, HandleOutp},
     {proto::kPLAT, Fixed(proto::kPlatRequestSize), RunsIn::Application, HandlePlat},
+    {proto::kMAP, Fixed(proto::kMapSize), RunsIn::Application, HandleMap},
 };
 
 } // namespace

@@ -68,6 +68,7 @@ struct Verb {
 
 constexpr Verb kVerbs[] = {
     {"inputs", ControlOp::Inputs},
+    {"input", ControlOp::Input},
     {"syserr", ControlOp::SystemError},
     {"enable-refusal", ControlOp::EnableRefusal},
     {"msg", ControlOp::Message},
@@ -115,6 +116,16 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
             return r;
         c.number = uint32_t(v);
         break;
+    case ControlOp::Input: {
+        if (r = number(10, 31, "BIT (0..31)", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        const std::string_view level = NextWord(rest);
+        if (level != "0" && level != "1")
+            return Fail("input: expected 0 or 1 after BIT");
+        c.on = level == "1";
+        break;
+    }
     case ControlOp::SystemError:
         if (r = number(10, 0xFFFFFFFFu, "CODE", &v); !r.ok)
             return r;

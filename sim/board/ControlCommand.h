@@ -10,6 +10,7 @@ namespace boardsim {
 
 enum class ControlOp {
     Inputs,        // inputs HEX
+    Input,         // input BIT 0|1
     SystemError,   // syserr CODE [TEXT]   (code 0 clears)
     EnableRefusal, // enable-refusal N
     Message,       // msg TEXT
@@ -31,9 +32,9 @@ enum class ControlOp {
 
 struct ControlCommand {
     ControlOp op = ControlOp::Status;
-    uint32_t number = 0; // the HEX, CODE, N or K; for fault commands 0 clears
+    uint32_t number = 0; // the HEX, BIT, CODE, N or K; for fault commands 0 clears
     int32_t value = 0;   // refusal status, delay milliseconds, runt length (0: default)
-    bool on = false;     // silent
+    bool on = false;     // silent; input's level
     std::string text;    // syserr and msg
 };
 

@@ -86,6 +86,14 @@ std::string StatusWords(const BoardSim& board) {
     add("inputs", Hex(board.Inputs()));
     add("outputs", Hex(board.Outputs()));
     add("syncmask", Hex(board.SyncMask()));
+    const SignalMapView map = board.SignalMap();
+    const size_t estop = size_t(proto::map::kRoleEStop);
+    add("estop", board.EStopActive() ? "1" : "0");
+    add("mapreceived", map.received ? "1" : "0");
+    add("estopmask", Hex(map.roleMasks[estop]));
+    add("estophigh", Hex(map.activeHigh[estop]));
+    add("pktsuspended", board.PacketTimeoutSuspended() ? "1" : "0");
+    add("configwindows", num(board.ConfigWindows()));
     add("requests", num(c.requests));
     add("replies", num(c.replies));
     add("faults", num(c.faultsApplied));
@@ -100,7 +108,7 @@ std::string StatusWords(const BoardSim& board) {
         uint32_t code;
     } perCode[] = {{"enab", proto::kENAB}, {"stat", proto::kSTAT}, {"info", proto::kINFO},
                    {"echo", proto::kECHO}, {"emsg", proto::kEMSG}, {"outp", proto::kOUTP},
-                   {"plat", proto::kPLAT}};
+                   {"plat", proto::kPLAT}, {"map", proto::kMAP}};
     for (const auto& p : perCode)
         add(p.key, num(board.RequestCount(p.code)));
     return s;
@@ -111,6 +119,11 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
     case ControlOp::Inputs:
         board.SetInputs(c.number);
         return "ok inputs " + Hex(c.number);
+    case ControlOp::Input: {
+        const int rc = board.SetInput(int(c.number), c.on);
+        return Result(rc, "input " + std::to_string(c.number) + (c.on ? " 1" : " 0") + ", inputs " +
+                              Hex(board.Inputs()));
+    }
     case ControlOp::SystemError:
         if (c.number == 0) {
             board.ClearSystemError();

@@ -1,5 +1,5 @@
 // The board's machine as the firmware sees it: what STAT, EMSG and PLAT
-// report and what ENAB and OUTP set. One plain record, guarded by the
+// report and what ENAB, OUTP and MAP set. One plain record, guarded by the
 // board's state lock; tests move it through BoardSim.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BoardSim.h"
 #include "Protocol.h"
 
 namespace boardsim {
@@ -37,6 +38,11 @@ struct MachineState {
     bool enabled = false;
     uint32_t lastEnableSubCommand = 0;
     uint32_t lastStatWord = 0;
+    SignalMapView signalMap;
+    // ENAB's packet-timeout sub-commands: suspended while the plug-in
+    // reconfigures, and how many such windows were closed.
+    bool packetTimeoutSuspended = false;
+    uint32_t configWindows = 0;
 
     // How an ENAB that enables is answered: 0 accepts.
     int32_t enableRefusal = 0;

@@ -4,19 +4,45 @@
 
 #include <algorithm>
 
+#include "SignalMap.h"
+
 namespace boardsim {
 
 // An enable may be refused (e-stop, not configured); a disable never is, so
-// the plug-in can always bring the board to rest.
+// the plug-in can always bring the board to rest. The sub-command of an
+// accepted request brackets a reconfiguration ("PktTimeout OK" ... "Not OK")
+// or ends the session ("Comms Close", which also disables).
 void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
+    MachineState& m = ctx.machine;
     const uint32_t word = request.Word();
-    const bool enable = (word & 1u) != 0;
-    ctx.machine.lastEnableSubCommand = word & proto::kEnabSubCommandMask;
-    if (enable && ctx.machine.enableRefusal != 0) {
-        MakeAck(answer, proto::kENAB, ctx.machine.enableRefusal);
+    const uint32_t subCommand = word & proto::kEnabSubCommandMask;
+    const bool enable = (word & 1u) != 0 && subCommand != proto::kEnabCommsClose;
+    m.lastEnableSubCommand = subCommand;
+    if (enable && EStopActive(m)) {
+        MakeAck(answer, proto::kENAB, proto::PKT_ESTOP_ACTIVE);
         return;
     }
-    ctx.machine.enabled = enable;
+    if (enable && m.enableRefusal != 0) {
+        MakeAck(answer, proto::kENAB, m.enableRefusal);
+        return;
+    }
+    m.enabled = enable;
+    switch (subCommand) {
+    case proto::kEnabPktTimeoutOk:
+        m.packetTimeoutSuspended = true;
+        break;
+    case proto::kEnabPktTimeoutNotOk:
+        if (m.packetTimeoutSuspended)
+            ++m.configWindows;
+        m.packetTimeoutSuspended = false;
+        break;
+    case proto::kEnabCommsClose:
+        // The host is gone: nothing is being configured any more.
+        m.packetTimeoutSuspended = false;
+        break;
+    default:
+        break;
+    }
     MakeAck(answer, proto::kENAB, proto::PKT_OK);
 }
 

@@ -52,6 +52,20 @@ Bytes OutpRequest(uint32_t bits, uint32_t mask) {
     return b;
 }
 
+Bytes MapRequest(const boardsim::SignalMapView& map) {
+    namespace mp = proto::map;
+    Bytes b = Request(proto::kMAP, 0, proto::kMapSize);
+    for (size_t i = 0; i < map.roleMasks.size(); ++i) {
+        proto::PutU32(b.data() + mp::kRoleMasks + 4 * i, map.roleMasks[i]);
+        proto::PutU32(b.data() + mp::kActiveHigh + 4 * i, map.activeHigh[i]);
+    }
+    for (size_t i = 0; i < map.chargePumpMasks.size(); ++i) {
+        proto::PutU32(b.data() + mp::kChargePumpMasks + 4 * i, map.chargePumpMasks[i]);
+        proto::PutU32(b.data() + mp::kChargePumpActiveHigh + 4 * i, map.chargePumpActiveHigh[i]);
+    }
+    return b;
+}
+
 std::string CodeText(const Bytes& packet) {
     return std::string(packet.begin(), packet.begin() + std::min<size_t>(4, packet.size()));
 }

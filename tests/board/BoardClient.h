@@ -34,6 +34,8 @@ Bytes Request(uint32_t code, uint32_t word = 0, size_t size = proto::kHeaderSize
 Bytes InfoRequest(bool goodCrc = true);
 Bytes EchoRequest(uint32_t sequence, uint32_t time);
 Bytes OutpRequest(uint32_t bits, uint32_t mask);
+// A MAP request carrying the map (its received flag is not sent).
+Bytes MapRequest(const boardsim::SignalMapView& map);
 // The code as text, for messages.
 std::string CodeText(const Bytes& packet);
 int32_t StatusOf(const Bytes& packet);

@@ -31,6 +31,7 @@ std::vector<ReplyCase> ReplyCases() {
         {"emsg", Sized("EMSG", 4), proto::kEmsgReplySize, proto::PKT_OK},
         {"outp", OutpRequest(0x5, 0x1), proto::kAckSize, proto::PKT_OK},
         {"plat", Sized("PLAT", 4), proto::kPlatReplySize, proto::PKT_OK},
+        {"map", Sized("MAP ", proto::kMapSize), proto::kAckSize, proto::PKT_OK},
         {"unknown code", Sized("ZZZZ", 8), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"unknown code only", Sized("QQQQ", 4), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"enab short", Sized("ENAB", 4), proto::kAckSize, proto::PKT_BAD_SIZE},
@@ -40,6 +41,8 @@ std::vector<ReplyCase> ReplyCases() {
         {"emsg with word", Sized("EMSG", 8), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"outp short", Sized("OUTP", 8), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"plat with word", Sized("PLAT", 8), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"map short", Sized("MAP ", proto::kMapSize - 1), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"map long", Sized("MAP ", proto::kMapSize + 4), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"stat oversized", Sized("STAT", 300), proto::kAckSize, proto::PKT_BAD_SIZE},
     };
 }
@@ -59,11 +62,12 @@ TEST_P(BoardCommandsTest, EveryCommandAnswersWithItsCodeSizeAndStatus) {
     EXPECT_EQ(ReplyCases().size(), n.requests);
     EXPECT_EQ(ReplyCases().size(), n.replies);
     EXPECT_EQ(2u, n.unknownRequests);
-    EXPECT_EQ(8u, n.badSize);
+    EXPECT_EQ(10u, n.badSize);
     EXPECT_EQ(1u, n.badCrc);
     EXPECT_EQ(1u, n.oversized);
     EXPECT_EQ(3u, board_->RequestCount(proto::kSTAT));
     EXPECT_EQ(3u, board_->RequestCount(proto::kINFO));
+    EXPECT_EQ(3u, board_->RequestCount(proto::kMAP));
     EXPECT_EQ(2u, board_->RequestCount(proto::Code("ABCD"))) << "unknown codes share a count";
 }
 

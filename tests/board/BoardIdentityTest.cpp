@@ -96,6 +96,8 @@ TEST_F(BoardIdentityTest, BootLoaderAnswersOnlyWhatItKnows) {
         {"echo", EchoRequest(1, 2), proto::kAckSize, proto::PKT_BOOTLOADER_RUNNING},
         {"outputs", OutpRequest(1, 0), proto::kAckSize, proto::PKT_BOOTLOADER_RUNNING},
         {"latch", Request(proto::kPLAT, 0, 4), proto::kAckSize, proto::PKT_BOOTLOADER_RUNNING},
+        {"signal map", Request(proto::kMAP, 0, proto::kMapSize), proto::kAckSize,
+         proto::PKT_BOOTLOADER_RUNNING},
         {"status", Request(proto::kSTAT), proto::kStatReplySize, 0},
         {"identity", InfoRequest(), proto::kInfoReplySize, proto::PKT_OK},
         {"error text", Request(proto::kEMSG, 0, 4), proto::kEmsgReplySize, proto::PKT_OK},
@@ -110,6 +112,7 @@ TEST_F(BoardIdentityTest, BootLoaderAnswersOnlyWhatItKnows) {
     }
     EXPECT_FALSE(board_->Enabled()) << "the boot loader never enables the machine";
     EXPECT_EQ(0u, board_->Outputs());
+    EXPECT_FALSE(board_->SignalMap().received);
 }
 
 TEST(BoardConfigTest, ImpossibleIdentitiesAreRefused) {

@@ -173,6 +173,8 @@ TEST_F(BoardsimProgramTest, ControlSocketQueriesInjectsAndQuits) {
     EXPECT_STREQ("PROG-1", reinterpret_cast<const char*>(info->data() + proto::info::kSerial));
 
     EXPECT_EQ("ok inputs 0x0000002A", control.Ask("inputs 2a"));
+    EXPECT_EQ("ok input 0 1, inputs 0x0000002B", control.Ask("input 0 1"));
+    EXPECT_EQ("ok input 0 0, inputs 0x0000002A", control.Ask("input 0 0"));
     EXPECT_EQ("ok fault set", control.Ask("drop 1"));
     EXPECT_FALSE(client.Exchange(Request(proto::kSTAT), kQuietMs).has_value());
     const auto stat = client.Exchange(Request(proto::kSTAT));

@@ -2,6 +2,7 @@
 // and the control commands carried out on a board.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
     const GoodLine cases[] = {
         {"inputs 1F", ControlOp::Inputs, 0x1F, 0, false, ""},
         {"inputs 0xffffffff", ControlOp::Inputs, 0xFFFFFFFFu, 0, false, ""},
+        {"input 0 1", ControlOp::Input, 0, 0, true, ""},
+        {"input 31 0", ControlOp::Input, 31, 0, false, ""},
         {"  status \r", ControlOp::Status, 0, 0, false, ""},
         {"syserr 12 axis 2  following error", ControlOp::SystemError, 12, 0, false,
          "axis 2  following error"},
@@ -74,6 +77,14 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "inputs xyz",
         "inputs 1FFFFFFFF",
         "inputs -1",
+        "input",
+        "input 3",
+        "input 32 1",
+        "input -1 1",
+        "input 0x3 1",
+        "input 3 2",
+        "input 3 on",
+        "input 3 1 1",
         "syserr abc text",
         "syserr 4294967296 x",
         "enable-refusal 256",
@@ -117,6 +128,13 @@ TEST(ControlCommandTest, CommandsActOnTheBoard) {
 
     EXPECT_EQ("ok inputs 0x0000001F", run("inputs 1f"));
     EXPECT_EQ(0x1Fu, board.Inputs());
+    EXPECT_EQ("ok input 4 0, inputs 0x0000000F", run("input 4 0"));
+    EXPECT_EQ("ok input 31 1, inputs 0x8000000F", run("input 31 1"));
+    EXPECT_EQ(0x8000000Fu, board.Inputs());
+    EXPECT_EQ(EINVAL, board.SetInput(32, true));
+    EXPECT_EQ(EINVAL, board.SetInput(-1, true));
+    EXPECT_EQ(0x8000000Fu, board.Inputs());
+    EXPECT_EQ("ok inputs 0x0000001F", run("inputs 1f"));
     EXPECT_EQ(0, run("syserr 12 stalled").rfind("ok", 0));
     EXPECT_EQ(0, run("silent on").rfind("ok", 0));
     EXPECT_TRUE(board.Silent());

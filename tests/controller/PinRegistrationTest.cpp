@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "in:InputB", "in:InputC", "in:ServoFault", "out:Relay", "out:Output1",
                           "out:Output2", "out:Output3", "out:Output4", "out:FWD/Opto1",
                           "out:REV/Opto2"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param) { return std::string(param.param.label); });
 
 TEST_F(PinTest, TheHostKnowsTheRegisteredPinsByName) {
     pins->RegisterForModel(5, 1, settings);

@@ -1,87 +1,18 @@
 // hostsim end to end: the real program, run as a child process in a host tree
 // of its own, with the staged core and a test plug-in.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "HostsimFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using hostsimtest::RunResult;
 
-struct RunResult {
-    int status = -1; // exit status, or -1 when the process did not exit normally
-    std::string output;
-};
-
-class HostsimTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directory(dir_ / "Plugins");
-        fs::create_symlink(std::string(VEXL_STAGE_DIR) + "/Mach4Core.so", dir_ / "Mach4Core.so");
-        fs::create_symlink(VEXL_TEST_PLUGIN_PATH, dir_ / "Plugins/TestPlugin.m4pw");
-    }
-
-    // Runs hostsim on a job in the tree; output is stdout and stderr together.
-    RunResult Run(const std::string& job, std::vector<std::string> extra = {}) {
-        WriteFile(dir_ / "test.job", job);
-        std::vector<std::string> args = {std::string(VEXL_STAGE_DIR) + "/hostsim", "--dir",
-                                         dir_.Path(), "--job", dir_ / "test.job"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return RunProcess(args);
-    }
-
-    RunResult RunProcess(const std::vector<std::string>& args) {
-        const std::string outputPath = dir_ / "output.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            const int nullIn = open("/dev/null", O_RDONLY);
-            dup2(nullIn, 0);
-            std::vector<char*> argv;
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        RunResult result;
-        int wstatus = 0;
-        // Generous: hostsim's own watchdog ends a hung job long before this.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &wstatus, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (WIFEXITED(wstatus))
-            result.status = WEXITSTATUS(wstatus);
-        result.output = ReadFile(outputPath);
-        return result;
-    }
-
-    static bool Contains(const std::string& text, const std::string& part) {
-        return text.find(part) != std::string::npos;
-    }
-
-    TempDir dir_;
-};
+class HostsimTest : public hostsimtest::HostsimFixture {};
 
 TEST_F(HostsimTest, APassingJobDrivesEveryEntryPointAndReports) {
     const RunResult run = Run("# every entry point once\n"
@@ -297,6 +228,29 @@ TEST_F(HostsimTest, TheOperatorsControlsReachThePluginAndAThreadIsCut) {
                                  "expect-log TestPlugin asyncmsg 1022\n");
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(Contains(result.output, "> package 0 -> 0")) << result.output;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HostsimTest, ASignalCheckWaitsForThePlannerToGetThere) {
+    // The spindle comes on when the planner reaches the M3, after a 2 s move.
+    const RunResult result = Run("load\n"
+                                 "init 0\n"
+                                 "enable 0\n"
+                                 "gcode 0 G21 G90 F600\n"
+                                 "gcode 0 G1 X20\n"
+                                 "gcode 0 M3 S600\n"
+                                 "expect-signal 0 1141 1 0\n"
+                                 "expect-signal 0 1141 1 10000\n"
+                                 "expect-position 0 X 20\n");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(
+        Contains(result.output, "CHECK FAILED: line 7: expect-signal 0 1141 1 0: state 0\n"))
+        << result.output;
+    EXPECT_TRUE(Contains(result.output, "> expect-signal 0 1141 1 10000: ok\n")) << result.output;
+    EXPECT_TRUE(Contains(result.output, "checks: 2 passed, 1 failed\n")) << result.output;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BoardStatus.h"
 #include "HostApi.h"
 #include "MessageNames.h"
 
@@ -116,6 +117,118 @@ TEST(JobParser, RejectsBadLinesWithAReason) {
             << c.line << " gave: " << parsed.error;
     }
     EXPECT_EQ(ParseJobLine(std::string(5000, 'x')).kind, JobLine::Kind::Error);
+}
+
+struct BoardLine {
+    const char* line;
+    JobVerb verb;
+    const char* socket;
+    const char* commandOrKey;
+    const char* expected;
+    uint64_t mask;
+    int32_t number;
+    int32_t withinMs;
+};
+
+TEST(JobParser, ReadsTheBoardCommandsAndTheSignalWait) {
+    const BoardLine cases[] = {
+        {"board /tmp/b.sock input 10 1", JobVerb::Board, "/tmp/b.sock", "input 10 1", "", 0, 0,
+         2000},
+        {"board b.sock   syserr 12  axis 2 stalled  ", JobVerb::Board, "b.sock",
+         "syserr 12  axis 2 stalled", "", 0, 0, 2000},
+        {"expect-board /tmp/b.sock outputs 0x200", JobVerb::ExpectBoard, "/tmp/b.sock", "outputs",
+         "0x200", 0, 0, 2000},
+        {"expect-board /tmp/b.sock com COM3 0", JobVerb::ExpectBoard, "/tmp/b.sock", "com", "COM3",
+         0, 0, 0},
+        {"expect-board-bit /tmp/b.sock inputs 0x800 1", JobVerb::ExpectBoardBit, "/tmp/b.sock",
+         "inputs", "", 0x800, 1, 2000},
+        {"expect-board-bit s inputs 0xFFFFFFFFFFFFFFFF 0 60000", JobVerb::ExpectBoardBit, "s",
+         "inputs", "", UINT64_MAX, 0, 60000},
+    };
+    for (const BoardLine& c : cases) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        const JobCommand& command = parsed.command;
+        EXPECT_EQ(command.verb, c.verb) << c.line;
+        EXPECT_EQ(command.text, c.socket) << c.line;
+        EXPECT_EQ(command.text2, c.commandOrKey) << c.line;
+        EXPECT_EQ(command.expected, c.expected) << c.line;
+        EXPECT_EQ(command.mask, c.mask) << c.line;
+        EXPECT_EQ(command.number, c.number) << c.line;
+        EXPECT_EQ(command.withinMs, c.withinMs) << c.line;
+    }
+    const JobLine waits = ParseJobLine("expect-signal 0 164 1");
+    ASSERT_EQ(waits.kind, JobLine::Kind::Command) << waits.error;
+    EXPECT_EQ(waits.command.withinMs, 2000);
+    const JobLine atOnce = ParseJobLine("expect-signal 0 164 0 0");
+    ASSERT_EQ(atOnce.kind, JobLine::Kind::Command) << atOnce.error;
+    EXPECT_EQ(atOnce.command.withinMs, 0);
+    EXPECT_EQ(atOnce.command.axis, 164);
+
+    const struct {
+        std::string line;
+        const char* reason;
+    } bad[] = {
+        {"board", "needs SOCKET"},
+        {"board /tmp/b.sock", "needs SOCKET COMMAND"},
+        {"board /tmp/" + std::string(120, 's') + " status", "longer than 107"},
+        {"board s " + std::string(1025, 'x'), "COMMAND longer than 1024"},
+        {"expect-board s outputs", "needs SOCKET KEY VALUE"},
+        {"expect-board s outputs 1 2 3", "needs SOCKET KEY VALUE"},
+        {"expect-board s outputs 1 60001", "MS (0 to 60000)"},
+        {"expect-board s outputs 1 0x10", "MS (0 to 60000)"},
+        {"expect-board-bit s inputs 0x8", "needs SOCKET KEY MASK 0|1"},
+        {"expect-board-bit s inputs 0x8 2", "needs SOCKET KEY MASK 0|1"},
+        {"expect-board-bit s inputs 0 1", "MASK must be a number other than 0"},
+        {"expect-board-bit s inputs bits 1", "MASK must be a number"},
+        {"expect-board-bit s inputs 0x10000000000000000 1", "MASK must be a number"},
+        {"expect-signal 0 164 1 -5", "expect-signal needs INST SIGNAL 0|1 [MS"},
+        {"expect-signal 0 164 1 60001", "expect-signal needs"},
+        {"expect-signal 0 164 1 5 6", "expect-signal needs"},
+    };
+    for (const auto& c : bad) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Error) << c.line;
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos)
+            << c.line.substr(0, 60) << " gave: " << parsed.error;
+    }
+}
+
+TEST(BoardStatus, FindsKeysAndComparesNumbersAsNumbers) {
+    const std::string reply = "ok com=COM3 outputs=0x00000200 enabled=1 requests=12 estop=0";
+    EXPECT_EQ(BoardStatusValue(reply, "outputs"), "0x00000200");
+    EXPECT_EQ(BoardStatusValue(reply, "com"), "COM3");
+    EXPECT_EQ(BoardStatusValue(reply, "estop"), "0");
+    EXPECT_EQ(BoardStatusValue(reply, "output"), std::nullopt) << "whole keys only";
+    EXPECT_EQ(BoardStatusValue(reply, "ok"), std::nullopt);
+    EXPECT_EQ(BoardStatusValue("", "com"), std::nullopt);
+
+    const struct {
+        const char* actual;
+        const char* expected;
+        bool match;
+    } cases[] = {
+        {"0x00000200", "0x200", true},
+        {"0x00000200", "512", true},
+        {"0x00000200", "0X200", true},
+        {"0x00000200", "0x201", false},
+        {"12", "012", true},
+        {"12", "0xC", true},
+        {"COM3", "COM3", true},
+        {"COM3", "com3", false},
+        {"on", "1", false},
+        {"0x", "0x", true},
+        {"0x", "0", false},
+        {"", "0", false},
+        {"18446744073709551615", "0xFFFFFFFFFFFFFFFF", true},
+        {"18446744073709551616", "0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoardValueMatches(c.actual, c.expected), c.match)
+            << c.actual << " vs " << c.expected;
+    EXPECT_EQ(BoardNumber("-1"), std::nullopt);
+    EXPECT_EQ(BoardNumber("0x1g"), std::nullopt);
+    EXPECT_EQ(BoardNumber("4096"), 4096u);
 }
 
 TEST(JobParser, AJobKeepsLineNumbersAndCollectsEveryError) {

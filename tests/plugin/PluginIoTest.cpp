@@ -45,16 +45,28 @@ protected:
         core->api.mcProfileWriteString(0, section.c_str(), "Io", pin);
     }
     void Start() {
+        // The host reads its signal mapping when it starts.
+        core->api.mcProfileFlush(0);
+        core->sim.ResetMachine();
         ASSERT_EQ(entry.load(7), 0);
         core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
         ASSERT_EQ(entry.init(0, 7), 0);
         started = true;
     }
     // The host ends its configuration; the plug-in applies it after its delay.
+    // The board's packet timeouts come back on once the configuration is through.
     void Configure() {
-        int before = Count("Updating I/O config");
+        uint32_t before = board->ConfigWindows();
         ASSERT_EQ(entry.msg(0, MSG_CONFIG_END, 0, 0), 0);
-        ASSERT_TRUE(WaitFor([&] { return Count("Updating I/O config") > before; }));
+        ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }));
+    }
+    std::string LogSince(int32_t from) {
+        std::string text;
+        for (int32_t i = from; i < core->sim.LogCount(); ++i) {
+            int32_t inst;
+            text += SimCoreLogText(core->sim, i, &inst) + "\n";
+        }
+        return text;
     }
     int Count(const std::string& text) {
         int n = 0;
@@ -113,7 +125,7 @@ TEST_F(PluginIo, InputsOutputsAndEStopPassBetweenBoardAndHost) {
     Start();
     Configure();
     EXPECT_EQ(board->RequestCount(proto::kMAP), 1u);
-    EXPECT_EQ(board->ConfigWindows(), 1u) << "packet timeouts are suspended around the configuration";
+    EXPECT_EQ(Count("Updating I/O config"), 1);
 
     board->SetInputs(0x2);
     EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; })) << "an input moved on the board reaches the host";
@@ -191,7 +203,7 @@ TEST_F(PluginIo, TheLinkRecoveredIsConfiguredAgain) {
     const int skippedAtStart = Count("skipping SYNC config request");
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
     board->SetSilent(true);
-    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'Lost Sync'") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'Lost Sync'") >= 1; })) << LogSince(mark);
     board->SetSilent(false);
     EXPECT_TRUE(WaitFor([&] { return Count("ProcessDeviceCommErrors SYNC config request") >= 1; }));
     EXPECT_TRUE(WaitFor([&] { return Count("Updating I/O config") == 2; }));

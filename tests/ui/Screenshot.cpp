@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 
 #include <chrono>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <thread>
 #include <wx/app.h>
@@ -20,18 +21,47 @@ void PumpEvents(int ms) {
     }
 }
 
+namespace {
+
+// The screen capture reads the root window through cairo, which keeps a
+// snapshot of that surface after the first read and hands it out again, as
+// it cannot see the X server's changes: a second capture in a process would
+// show the screen as it was at the first. Marking the surface dirty before
+// and after our captures keeps them, and later ones, fresh. Looked up at run
+// time so that the tests need no toolkit-port headers; a no-op elsewhere.
+void ForgetScreenSnapshot() {
+    using RootFn = void* (*)();
+    using CreateFn = void* (*)(void*);
+    using TargetFn = void* (*)(void*);
+    using VoidFn = void (*)(void*);
+    static auto root = reinterpret_cast<RootFn>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    static auto create = reinterpret_cast<CreateFn>(dlsym(RTLD_DEFAULT, "gdk_cairo_create"));
+    static auto target = reinterpret_cast<TargetFn>(dlsym(RTLD_DEFAULT, "cairo_get_target"));
+    static auto dirty = reinterpret_cast<VoidFn>(dlsym(RTLD_DEFAULT, "cairo_surface_mark_dirty"));
+    static auto destroy = reinterpret_cast<VoidFn>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+    if (!root || !create || !target || !dirty || !destroy)
+        return;
+    void* cr = create(root());
+    dirty(target(cr));
+    destroy(cr);
+}
+
+}  // namespace
+
 std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     window->Update();
     PumpEvents(200);
     mkdir(VEXL_SCREENSHOT_DIR, 0755);
     wxRect rect = window->GetScreenRect();
     wxBitmap bitmap(rect.width, rect.height);
+    ForgetScreenSnapshot();
     {
         wxScreenDC screen;
         wxMemoryDC memory(bitmap);
         if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y))
             return {};
     }
+    ForgetScreenSnapshot();
     std::string path = std::string(VEXL_SCREENSHOT_DIR) + "/" + name + ".png";
     if (!bitmap.SaveFile(path, wxBITMAP_TYPE_PNG))
         return {};

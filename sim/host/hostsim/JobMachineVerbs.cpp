@@ -40,6 +40,10 @@ constexpr Spelling kMachineVerbs[] = {
 };
 
 constexpr int32_t kMaxWaitMs = 3600 * 1000;
+// The plug-in passes inputs to the host on its polling tick: a signal check
+// gives it this long unless the job says otherwise.
+constexpr int32_t kSignalWaitMs = 2000;
+constexpr int32_t kMaxSignalWaitMs = 60000;
 
 bool Integer(std::string_view text, int32_t* out) {
     const std::string s(text);
@@ -174,8 +178,12 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
             return "expect-position needs INST AXIS VALUE [TOLERANCE]";
         return "";
     case JobVerb::ExpectSignal:
-        if (argc != 3 || !Integer(words[2], &c->axis) || (words[3] != "0" && words[3] != "1"))
-            return "expect-signal needs INST SIGNAL 0|1";
+        c->withinMs = kSignalWaitMs;
+        if (argc < 3 || argc > 4 || !Integer(words[2], &c->axis) ||
+            (words[3] != "0" && words[3] != "1") ||
+            (argc == 4 && (!Integer(words[4], &c->withinMs) || c->withinMs < 0 ||
+                           c->withinMs > kMaxSignalWaitMs)))
+            return "expect-signal needs INST SIGNAL 0|1 [MS (0 to 60000)]";
         c->number = words[3] == "1" ? 1 : 0;
         return "";
     case JobVerb::ExpectHomeOrder: {

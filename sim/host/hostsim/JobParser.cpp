@@ -163,15 +163,18 @@ JobLine ParseJobLine(std::string_view raw) {
         if (word == candidate.word)
             spelling = &candidate;
     }
-    JobVerb machineVerb = JobVerb::Load;
-    if (spelling == nullptr && MachineVerbOf(word, &machineVerb)) {
-        JobLine machine;
-        machine.kind = JobLine::Kind::Command;
-        machine.command.verb = machineVerb;
-        machine.command.source = std::string(line);
-        const std::string error =
-            ParseMachineArguments(words, line.substr(word.size()), &machine.command);
-        return error.empty() ? machine : Error(error);
+    JobVerb otherVerb = JobVerb::Load;
+    const bool machineVerb = spelling == nullptr && MachineVerbOf(word, &otherVerb);
+    const bool boardVerb = spelling == nullptr && !machineVerb && BoardVerbOf(word, &otherVerb);
+    if (machineVerb || boardVerb) {
+        JobLine other;
+        other.kind = JobLine::Kind::Command;
+        other.command.verb = otherVerb;
+        other.command.source = std::string(line);
+        const std::string_view rest = line.substr(word.size());
+        const std::string error = machineVerb ? ParseMachineArguments(words, rest, &other.command)
+                                              : ParseBoardArguments(words, rest, &other.command);
+        return error.empty() ? other : Error(error);
     }
     if (spelling == nullptr)
         return Error("unknown command '" + std::string(word) + "'");

@@ -42,12 +42,16 @@ enum class JobVerb {
     Input,           // input INST DEVICE IO 0|1
     Wait,            // wait INST [MS]
     ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
-    ExpectSignal,    // expect-signal INST SIGNAL 0|1
+    ExpectSignal,    // expect-signal INST SIGNAL 0|1 [MS]
     ExpectHomeOrder, // expect-home-order INST AXIS...
     StopExecution,   // stop-execution INST
     CycleStop,       // cycle-stop INST
     FeedHold,        // feed-hold INST on|off
     Package,         // package INST
+    // A board stand-in's control socket (JobBoardVerbs.cpp parses these).
+    Board,          // board SOCKET COMMAND...
+    ExpectBoard,    // expect-board SOCKET KEY VALUE [MS]
+    ExpectBoardBit, // expect-board-bit SOCKET KEY MASK 0|1 [MS]
 };
 
 struct JobCommand {
@@ -56,13 +60,16 @@ struct JobCommand {
     int32_t msg = 0;
     int32_t p1 = 0;
     int32_t p2 = 0;
-    int32_t number = 0;  // sleep milliseconds, expected result
-    std::string text;    // build text, profile name, text to look for
-    std::string source;  // the command as written, for progress lines
-    int32_t axis = -1;   // machine commands: the axis (-1 all)
-    double value = 0.0;  // distance, position, RPM
-    double value2 = 0.0; // percent, tolerance
-    std::string text2;   // the I/O of `input`
+    int32_t number = 0;   // sleep milliseconds, expected result
+    std::string text;     // build text, profile name, text to look for
+    std::string source;   // the command as written, for progress lines
+    int32_t axis = -1;    // machine commands: the axis (-1 all)
+    double value = 0.0;   // distance, position, RPM
+    double value2 = 0.0;  // percent, tolerance
+    std::string text2;    // the I/O of `input`; the board's command line or status key
+    std::string expected; // expect-board: the value
+    uint64_t mask = 0;    // expect-board-bit: the bits
+    int32_t withinMs = 0; // checks that wait: how long they may
 };
 
 struct JobLine {
@@ -92,6 +99,12 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
                                   JobCommand* command);
 // The verb spelled `word` among the machine commands.
 bool MachineVerbOf(std::string_view word, JobVerb* verb);
+
+// The board commands' arguments, as for the machine commands (the socket
+// path goes to text, the command line or key to text2).
+std::string ParseBoardArguments(const std::vector<std::string_view>& words, std::string_view rest,
+                                JobCommand* command);
+bool BoardVerbOf(std::string_view word, JobVerb* verb);
 
 // True for the commands that call a plug-in entry point.
 bool IsEntryPointCall(JobVerb verb);

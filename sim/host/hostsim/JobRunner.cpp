@@ -86,6 +86,10 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
     case JobVerb::ExpectBox:
         Check(numbered.lineNumber, command);
         return true;
+    case JobVerb::Board:
+    case JobVerb::ExpectBoard:
+    case JobVerb::ExpectBoardBit:
+        return ExecuteBoard(numbered);
     default:
         if (!IsEntryPointCall(command.verb))
             return ExecuteMachine(numbered);

@@ -53,6 +53,10 @@ private:
     void Verdict(int lineNumber, const JobCommand& command, bool passed, const std::string& detail);
     void PrintPlannerReport() const;
 
+    // The board commands (JobRunnerBoard.cpp).
+    bool ExecuteBoard(const NumberedCommand& numbered);
+    void CheckBoard(int lineNumber, const JobCommand& command);
+
     SimCoreClient& core_;
     PluginHost plugins_;
     bool mapped_ = false; // plug-in libraries loaded (they stay mapped)

@@ -193,13 +193,22 @@ void JobRunner::CheckMachine(int lineNumber, const JobCommand& c) {
         passed = rc == 0 && std::fabs(pos - c.value) <= c.value2;
         detail = rc == 0 ? "at " + Number(pos) : "error " + std::to_string(rc);
     } else if (c.verb == JobVerb::ExpectSignal) {
-        HMCSIG handle = 0;
-        int32_t state = -1;
-        int32_t rc = core_.api.mcSignalGetHandle(c.inst, c.axis, &handle);
-        if (rc == 0)
-            rc = core_.api.mcSignalGetState(handle, &state);
-        passed = rc == 0 && state == c.number;
-        detail = rc == 0 ? "state " + std::to_string(state) : "error " + std::to_string(rc);
+        // Inputs reach the host on the plug-in's polling tick: give it time.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(c.withinMs);
+        for (;;) {
+            HMCSIG handle = 0;
+            int32_t state = -1;
+            int32_t rc = core_.api.mcSignalGetHandle(c.inst, c.axis, &handle);
+            if (rc == 0)
+                rc = core_.api.mcSignalGetState(handle, &state);
+            passed = rc == 0 && state == c.number;
+            detail = rc == 0 ? "state " + std::to_string(state) : "error " + std::to_string(rc);
+            // A signal that does not exist will not appear.
+            if (passed || rc != 0 || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     } else {
         int32_t axes[16];
         std::string order;
