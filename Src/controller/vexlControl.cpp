@@ -6,6 +6,7 @@
 #include "ModelFeatures.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
+#include "RealTimeStatusBase.h"
 #include "StatusWindows.h"
 #include "vexlTimer.h"
 
@@ -88,8 +89,6 @@ void vexlControl::HandlePackage(int32_t starting) {
         ReopenLogsAfterPackage(m_debugLevel, m_debugDevice, m_mInst, logs);
 }
 
-// The handshake, the status windows and the dialogs come with the parts of
-// the controller that own them.
 // The refresh the tick asks for at most every 100 ms.
 void vexlControl::UpdateStatusWindows() {
     m_statusWindows->Refresh(m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown);
@@ -100,5 +99,13 @@ void vexlControl::PrepareStatusWindows() {
     m_statusWindows->Prepare(type, m_pcbRev, m_settings.expandedInputsMode != 0,
                              HasEncoderFeature(type, m_pcbRev), type == -1 || m_bootLoaderRunning);
 }
+
+// The configuration dialog comes with its own part of the plug-in.
 void vexlControl::RunConfigDialog() {}
-void vexlControl::RunDiagDialog() {}
+
+// Until the diagnostics dialog is built, the request opens the real-time
+// status window it offers (a disabled plug-in has nothing to show).
+void vexlControl::RunDiagDialog() {
+    if (m_pluginEnabled)
+        m_statusWindows->WindowFor(m_lastDeviceType)->ShowAndRaise();
+}

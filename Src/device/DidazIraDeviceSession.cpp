@@ -152,6 +152,11 @@ bool DidazIraDevice::pgdUpdate() {
         return false;
     }
     SendOutputs();
+    // A link that failed on the outputs belongs to the recovery now: asking
+    // for the status would wait behind its resynchronisation and hold the
+    // tick (and the host's reaction to the fault) for seconds.
+    if (m_commError)
+        return false;
     return pgdGetStatus();
 }
 

@@ -4,8 +4,8 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/intl.h>
 #include <wx/gbsizer.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -180,7 +180,8 @@ void RealTimeStatusBase::ReflowLamps() {
                 if (LampShown(slot) != shown)
                     continue;
                 group.sizer->SetItemPosition(
-                    cell, wxGBPosition(group.firstRow + index / kLampColumns, index % kLampColumns));
+                    cell,
+                    wxGBPosition(group.firstRow + index / kLampColumns, index % kLampColumns));
                 ++index;
             }
         }
@@ -233,7 +234,9 @@ void RealTimeStatusBase::SetEncoderPosition(int32_t counts) {
 
 // ---------------------------------------------------------------- GUI thread
 
-void RealTimeStatusBase::SetEncoderShown(bool shown) { m_encoderShown = shown; }
+void RealTimeStatusBase::SetEncoderShown(bool shown) {
+    m_encoderShown = shown;
+}
 
 void RealTimeStatusBase::RefreshLamps() {
     int32_t encoderPosition;
@@ -252,8 +255,8 @@ void RealTimeStatusBase::RefreshLamps() {
         if (LampEnabled(slot))
             PaintLamp(slot, ColourOf(m_states[slot]));
 
-    wxString encoderText = m_encoderShown ? wxString::Format("%d", int(encoderPosition))
-                                          : wxString(kEncoderDisabled);
+    wxString encoderText =
+        m_encoderShown ? wxString::Format("%d", int(encoderPosition)) : wxString(kEncoderDisabled);
     if (m_encoderValue != nullptr && m_encoderValue->GetLabel() != encoderText)
         m_encoderValue->SetLabel(encoderText);
     ShowInputBits(inputBits);
@@ -316,7 +319,9 @@ void RealTimeStatusBase::OnStayOnTop(wxCommandEvent& event) {
     SetWindowStyleFlag(event.IsChecked() ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP));
 }
 
-void RealTimeStatusBase::OnCloseButton(wxCommandEvent&) { Hide(); }
+void RealTimeStatusBase::OnCloseButton(wxCommandEvent&) {
+    Hide();
+}
 
 void RealTimeStatusBase::OnClose(wxCloseEvent& event) {
     // The owner feeds this window for its whole life and destroys it itself.

@@ -5,20 +5,22 @@
 
 namespace {
 
-constexpr uint32_t Bit(int n) { return uint32_t(1) << n; }
+constexpr uint32_t Bit(int n) {
+    return uint32_t(1) << n;
+}
 
 // Slot order: the table's order.
 const LampDefinition kSignals[] = {
-    {"Relay", 0, Bit(0)},         {"Output 1", 0, Bit(9)},   {"Output 2", 0, Bit(10)},
-    {"Output 3", 0, Bit(11)},     {"Output 4", 0, Bit(12)},  {"Opto 1", 0, Bit(13)},
-    {"Opto 2", 0, Bit(14)},       {"Step 0", 0, Bit(1)},     {"Dir 0", 0, Bit(2)},
-    {"Step 1", 0, Bit(3)},        {"Dir 1", 0, Bit(4)},      {"Step 2", 0, Bit(5)},
-    {"Dir 2", 0, Bit(6)},         {"Step 3", 0, Bit(7)},     {"Dir 3", 0, Bit(8)},
-    {"EStop", Bit(11), 0},        {"Servo Fault", Bit(12), 0}, {"Input 1", Bit(0), 0},
-    {"Input 2", Bit(1), 0},       {"Input 3", Bit(2), 0},    {"Input 4", Bit(3), 0},
-    {"Input 5", Bit(4), 0},       {"Input 6", Bit(8), 0},    {"Input 7", Bit(9), 0},
-    {"Input 8", Bit(10), 0},      {"Input A", Bit(5), 0},    {"Input B", Bit(6), 0},
-    {"Input C", Bit(7), 0},       {"Servo Restart", 0, Bit(31)},
+    {"Relay", 0, Bit(0)},     {"Output 1", 0, Bit(9)},       {"Output 2", 0, Bit(10)},
+    {"Output 3", 0, Bit(11)}, {"Output 4", 0, Bit(12)},      {"Opto 1", 0, Bit(13)},
+    {"Opto 2", 0, Bit(14)},   {"Step 0", 0, Bit(1)},         {"Dir 0", 0, Bit(2)},
+    {"Step 1", 0, Bit(3)},    {"Dir 1", 0, Bit(4)},          {"Step 2", 0, Bit(5)},
+    {"Dir 2", 0, Bit(6)},     {"Step 3", 0, Bit(7)},         {"Dir 3", 0, Bit(8)},
+    {"EStop", Bit(11), 0},    {"Servo Fault", Bit(12), 0},   {"Input 1", Bit(0), 0},
+    {"Input 2", Bit(1), 0},   {"Input 3", Bit(2), 0},        {"Input 4", Bit(3), 0},
+    {"Input 5", Bit(4), 0},   {"Input 6", Bit(8), 0},        {"Input 7", Bit(9), 0},
+    {"Input 8", Bit(10), 0},  {"Input A", Bit(5), 0},        {"Input B", Bit(6), 0},
+    {"Input C", Bit(7), 0},   {"Servo Restart", 0, Bit(31)},
 };
 
 constexpr int kVexl168 = 3;
@@ -58,7 +60,9 @@ void RealTimeStatusVEXL168::AdaptToModel(int deviceType, int pcbRevision) {
     Relayout();
 }
 
-wxString RealTimeStatusVEXL168::RawText() const { return m_rawText->GetLabel(); }
+wxString RealTimeStatusVEXL168::RawText() const {
+    return m_rawText->GetLabel();
+}
 
 void RealTimeStatusVEXL168::ShowInputBits(uint32_t inputBits) {
     wxString text = wxString::Format("RawIn 0x%08x", unsigned(inputBits));

@@ -203,12 +203,54 @@ TEST_F(PluginIo, TheLinkRecoveredIsConfiguredAgain) {
     const int skippedAtStart = Count("skipping SYNC config request");
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
     board->SetSilent(true);
-    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'Lost Sync'") >= 1; })) << LogSince(mark);
+    // One reply timeout (2 s) and the tick after it.
+    EXPECT_TRUE(WaitFor([&] { return Count("MachEnable(0) from 'Lost Sync'") >= 1; }, 3500))
+        << LogSince(mark);
     board->SetSilent(false);
     EXPECT_TRUE(WaitFor([&] { return Count("ProcessDeviceCommErrors SYNC config request") >= 1; }));
     EXPECT_TRUE(WaitFor([&] { return Count("Updating I/O config") == 2; }));
     EXPECT_TRUE(WaitFor([&] { return board->RequestCount(proto::kMAP) == 2u; }));
     EXPECT_EQ(Count("skipping SYNC config request"), skippedAtStart);
+}
+
+TEST_F(PluginIo, TheIoLogWritesTheFirstTickAndThenOnlyChanges) {
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "EnableIODebugLog", 1);
+    MapInProfile(1, "Input2");
+    board->SetInputs(0);
+    Start();
+    Configure();
+    usleep(100000);
+    board->SetInputs(0x2);
+    ASSERT_TRUE(WaitFor([&] { return Signal(1) == 1; }));
+    usleep(100000);
+    board->SetInputs(0);
+    ASSERT_TRUE(WaitFor([&] { return Signal(1) == 0; }));
+    usleep(100000);
+    EXPECT_EQ(entry.cleanup(0), 0);
+    core->sim.RemovePlugins();
+    EXPECT_EQ(entry.unload(), 0);
+    started = false;
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "EnableIODebugLog", 0);
+
+    std::ifstream in(*dir + "/Profiles/Default/VEXLIODebug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << "header, the first tick, the input rising, the input falling";
+    EXPECT_EQ(lines[0], "--- Time ---  ----------- Inputs -------------  ----------- Outputs  -----------");
+    const std::string zeros(32, '0');
+    const std::string input1 = std::string(30, '0') + "10";
+    std::regex record("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  ([01]{32})  ([01]{32})");
+    std::smatch m;
+    for (size_t i = 1; i < lines.size(); ++i)
+        ASSERT_TRUE(std::regex_match(lines[i], m, record)) << lines[i];
+    ASSERT_TRUE(std::regex_match(lines[1], m, record));
+    EXPECT_EQ(m[1], zeros);
+    EXPECT_EQ(m[2], zeros);
+    ASSERT_TRUE(std::regex_match(lines[2], m, record));
+    EXPECT_EQ(m[1], input1);
+    ASSERT_TRUE(std::regex_match(lines[3], m, record));
+    EXPECT_EQ(m[1], zeros);
 }
 
 TEST_F(PluginIo, ADisabledPlugInConnectsNothingAndRegistersItsLastModel) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr uint32_t Bit(int n) { return uint32_t(1) << n; }
+constexpr uint32_t Bit(int n) {
+    return uint32_t(1) << n;
+}
 
 TEST(RealTimeStatusConcurrency, PollingThreadRecordsWhileTheGuiThreadRefreshes) {
     RealTimeStatus generic;

@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr uint32_t Bit(int n) { return uint32_t(1) << n; }
+constexpr uint32_t Bit(int n) {
+    return uint32_t(1) << n;
+}
 
 const std::string kGreen = "green";
 const std::string kDarkRed = "dark red";
@@ -38,8 +40,8 @@ std::string NameOf(const wxColour& colour) {
                  {{255, 128, 0}, "orange"},
                  {{0, 0, 0}, "black"}};
     for (const auto& k : known)
-        if (colour.IsOk() && k.colour.Red() == colour.Red() &&
-            k.colour.Green() == colour.Green() && k.colour.Blue() == colour.Blue())
+        if (colour.IsOk() && k.colour.Red() == colour.Red() && k.colour.Green() == colour.Green() &&
+            k.colour.Blue() == colour.Blue())
             return k.name;
     if (!colour.IsOk())
         return "no colour";
@@ -58,7 +60,9 @@ struct Sample {
     uint32_t deviceDriven = 0;
     uint32_t expanded = 0;
 };
-Sample In(uint32_t bits) { return {true, bits}; }
+Sample In(uint32_t bits) {
+    return {true, bits};
+}
 Sample Out(uint32_t driven, uint32_t deviceDriven = 0, uint32_t expanded = 0) {
     return {false, driven, deviceDriven, expanded};
 }
@@ -92,7 +96,9 @@ struct ColourCase {
     std::string expected;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RealTimeStatusColourTest : public RealTimeStatusTest,
                                  public ::testing::WithParamInterface<ColourCase> {};
@@ -116,11 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"OtherInputsLeaveTheLampAlone", {In(~Bit(0)), In(0)}, 9, kDarkRed},
         ColourCase{"OutputDrivenHighIsHigh", {Out(Bit(1))}, 1, kGreen},
         ColourCase{"DeviceDrivenOutputIsTogglingAtSteadyLevel",
-                   {Out(0, Bit(1)), Out(0, Bit(1))}, 1, kYellow},
+                   {Out(0, Bit(1)), Out(0, Bit(1))},
+                   1,
+                   kYellow},
         ColourCase{"OneDevicePulseTrainIsEnough", {Out(0, Bit(1)), Out(0, 0)}, 1, kYellow},
         ColourCase{"ExpandedInputOutputIsOrange", {Out(0, 0, Bit(10))}, 15, kOrange},
         ColourCase{"ExpandedWinsOverDeviceDrivenAndToggling",
-                   {Out(Bit(10), Bit(10), Bit(10)), Out(0, Bit(10), 0), Out(Bit(10))}, 15,
+                   {Out(Bit(10), Bit(10), Bit(10)), Out(0, Bit(10), 0), Out(Bit(10))},
+                   15,
                    kOrange},
         ColourCase{"ExpandedInputBitIsAnInputOnJ11", {In(Bit(28))}, 20, kGreen},
         ColourCase{"RelayOutput", {Out(Bit(12))}, 24, kGreen},
@@ -184,8 +193,7 @@ TEST_F(RealTimeStatusTest, EachSlotFollowsItsOwnBitAndNoOther) {
         window->UpdateOutputs(row.isInput ? 0 : Bit(row.bit), 0, 0);
         window->RefreshLamps();
         for (int slot = 0; slot < window->SlotCount(); ++slot)
-            EXPECT_EQ(Lamp(*window, slot), slot == row.slot ? kGreen : kDarkRed)
-                << "slot " << slot;
+            EXPECT_EQ(Lamp(*window, slot), slot == row.slot ? kGreen : kDarkRed) << "slot " << slot;
         window->UpdateInputs(0);
         window->UpdateOutputs(0, 0, 0);
         window->RefreshLamps();

@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr uint32_t Bit(int n) { return uint32_t(1) << n; }
+constexpr uint32_t Bit(int n) {
+    return uint32_t(1) << n;
+}
 
 bool Same(const wxColour& a, const wxColour& b) {
     return a.IsOk() && b.IsOk() && a.Red() == b.Red() && a.Green() == b.Green() &&
@@ -58,16 +60,16 @@ struct SlotRow {
 };
 
 const SlotRow kSlots[] = {
-    {0, "Relay", false, 0},       {1, "Output 1", false, 9},   {2, "Output 2", false, 10},
-    {3, "Output 3", false, 11},   {4, "Output 4", false, 12},  {5, "Opto 1", false, 13},
-    {6, "Opto 2", false, 14},     {7, "Step 0", false, 1},     {8, "Dir 0", false, 2},
-    {9, "Step 1", false, 3},      {10, "Dir 1", false, 4},     {11, "Step 2", false, 5},
-    {12, "Dir 2", false, 6},      {13, "Step 3", false, 7},    {14, "Dir 3", false, 8},
-    {15, "EStop", true, 11},      {16, "Servo Fault", true, 12}, {17, "Input 1", true, 0},
-    {18, "Input 2", true, 1},     {19, "Input 3", true, 2},    {20, "Input 4", true, 3},
-    {21, "Input 5", true, 4},     {22, "Input 6", true, 8},    {23, "Input 7", true, 9},
-    {24, "Input 8", true, 10},    {25, "Input A", true, 5},    {26, "Input B", true, 6},
-    {27, "Input C", true, 7},     {28, "Servo Restart", false, 31},
+    {0, "Relay", false, 0},     {1, "Output 1", false, 9},        {2, "Output 2", false, 10},
+    {3, "Output 3", false, 11}, {4, "Output 4", false, 12},       {5, "Opto 1", false, 13},
+    {6, "Opto 2", false, 14},   {7, "Step 0", false, 1},          {8, "Dir 0", false, 2},
+    {9, "Step 1", false, 3},    {10, "Dir 1", false, 4},          {11, "Step 2", false, 5},
+    {12, "Dir 2", false, 6},    {13, "Step 3", false, 7},         {14, "Dir 3", false, 8},
+    {15, "EStop", true, 11},    {16, "Servo Fault", true, 12},    {17, "Input 1", true, 0},
+    {18, "Input 2", true, 1},   {19, "Input 3", true, 2},         {20, "Input 4", true, 3},
+    {21, "Input 5", true, 4},   {22, "Input 6", true, 8},         {23, "Input 7", true, 9},
+    {24, "Input 8", true, 10},  {25, "Input A", true, 5},         {26, "Input B", true, 6},
+    {27, "Input C", true, 7},   {28, "Servo Restart", false, 31},
 };
 
 TEST_F(RealTimeStatusVEXL168Test, EachSlotFollowsItsOwnBitAndNoOther) {
@@ -118,9 +120,9 @@ TEST_F(RealTimeStatusVEXL168Test, BoxesHoldTheirLampsInOrder) {
                         "Input 5", "Input 6", "Input 7", "Input 8", "Input A", "Input B",
                         "Input C"});
     ExpectReadingOrder(window, "Output Signals",
-                       {"Relay", "Output 1", "Output 2", "Output 3", "Output 4", "Opto 1",
-                        "Opto 2", "Servo Restart", "Step 0", "Dir 0", "Step 1", "Dir 1",
-                        "Step 2", "Dir 2", "Step 3", "Dir 3"});
+                       {"Relay", "Output 1", "Output 2", "Output 3", "Output 4", "Opto 1", "Opto 2",
+                        "Servo Restart", "Step 0", "Dir 0", "Step 1", "Dir 1", "Step 2", "Dir 2",
+                        "Step 3", "Dir 3"});
     wxWindow* encoder = FindLabel(window, "Encoder Position");
     wxWindow* raw = FindLabel(window, "RawIn 0xDDDDDDDD");
     wxWindow* stayOnTop = FindLabel(window, "Stay on top");
@@ -132,8 +134,8 @@ TEST_F(RealTimeStatusVEXL168Test, BoxesHoldTheirLampsInOrder) {
 TEST_F(RealTimeStatusVEXL168Test, HiddenLampsLeaveNoGapAndStepDirStayPaired) {
     window->AdaptToModel(3, 1);
     ExpectReadingOrder(window, "Input Signals",
-                       {"EStop", "Input 1", "Input 2", "Input 3", "Input 4", "Input 5",
-                        "Input 6", "Input 7", "Input 8", "Input A", "Input B", "Input C"});
+                       {"EStop", "Input 1", "Input 2", "Input 3", "Input 4", "Input 5", "Input 6",
+                        "Input 7", "Input 8", "Input A", "Input B", "Input C"});
     auto at = [&](const char* caption) { return FindLabel(window, caption)->GetPosition(); };
     EXPECT_EQ(at("Input 1").y, at("EStop").y);
     EXPECT_EQ(at("Input 1").x, at("Input 5").x) << "closes up into the hidden lamp's place";
@@ -160,7 +162,9 @@ struct ModelCase {
     std::set<int> hidden;
 };
 
-void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RealTimeStatusVEXL168ModelTest : public RealTimeStatusVEXL168Test,
                                        public ::testing::WithParamInterface<ModelCase> {};
