@@ -107,6 +107,7 @@ private:
     int32_t MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2);
     void SignalChanged(int32_t signal, int32_t value);
     void RegisterChanged(int32_t reg, int32_t p2);
+    int32_t SetMotorZero(int32_t motor);
     // The configuration the tick completes once its delay has passed.
     bool TakeDueConfiguration(bool& ioUpdates);
     void ShowBox(const std::string& text, const char* caption);

@@ -69,6 +69,8 @@ int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
     case MSG_REG_CHANGED:
         RegisterChanged(p1, p2);
         break;
+    case MSG_SET_MOTOR_ZERO:
+        return SetMotorZero(p1);
     case MSG_PACKAGE:
         HandlePackage(p1);
         break;
@@ -282,4 +284,24 @@ void vexlControl::RegisterChanged(int32_t reg, int32_t p2) {
                    long(reg), name.c_str(), long(p2), long(info.userData), long(value));
     if (reg == m_regFeedHold && m_homingActive)
         vexlLog::StatusLine(m_instanceValue, "Zentrel ignores FeedHold during homing");
+}
+
+// The host zeroes a motor's position. Moving the board's own counter and the
+// host's home position with it belongs to position reporting; what is
+// decided here is whether the request is ours and valid.
+int32_t vexlControl::SetMotorZero(int32_t motor) {
+    if (!m_motionDeviceActive) {
+        vexlLog::Write(LOG_INFO, "MSG_SET_MOTOR_ZERO motor %ld ignored, not motion device",
+                       long(motor));
+        return kMcOk;
+    }
+    if (motor < 0 || motor > 3) {
+        vexlLog::Write(LOG_ERROR, "SetMotorZero got invalid motor %ld", long(motor));
+        DisableHost("SetMotorZero bad motor");
+        vexlLog::StatusLine(m_instanceValue,
+                            "Attempt to zero invalid motor number " + std::to_string(motor));
+        return kMcMotorNotFound;
+    }
+    vexlLog::Write(LOG_INFO, "SetMotorZero(%ld)", long(motor));
+    return kMcOk;
 }

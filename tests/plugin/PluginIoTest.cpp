@@ -253,6 +253,19 @@ TEST_F(PluginIo, TheIoLogWritesTheFirstTickAndThenOnlyChanges) {
     EXPECT_EQ(m[1], zeros);
 }
 
+TEST_F(PluginIo, ZeroingAMotorNeedsTheMotionDeviceAndAValidMotor) {
+    Start();
+    EXPECT_EQ(entry.msg(0, MSG_SET_MOTOR_ZERO, 4, 0), 0);
+    EXPECT_EQ(Count("MSG_SET_MOTOR_ZERO motor 4 ignored, not motion device"), 1);
+    ASSERT_EQ(entry.msg(0, MSG_START_MOTION_DEV, 0, 0), 0);
+    EXPECT_EQ(entry.msg(0, MSG_SET_MOTOR_ZERO, 4, 0), -14);
+    EXPECT_EQ(Count("MachEnable(0) from 'SetMotorZero bad motor'"), 1);
+    EXPECT_EQ(LastErrors("VEXL: Attempt to zero invalid motor number 4"), 1);
+    EXPECT_EQ(entry.msg(0, MSG_SET_MOTOR_ZERO, 2, 0), 0);
+    EXPECT_EQ(Count("SetMotorZero(2)"), 1);
+    ASSERT_EQ(entry.msg(0, MSG_STOP_MOTION_DEV, 0, 0), 0);
+}
+
 TEST_F(PluginIo, ADisabledPlugInConnectsNothingAndRegistersItsLastModel) {
     core->api.mcProfileWriteInt(0, "Plugins", "VEXL-Zentrel-USB", 0);
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 5);
