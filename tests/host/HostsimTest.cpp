@@ -254,3 +254,34 @@ TEST_F(HostsimTest, ASignalCheckWaitsForThePlannerToGetThere) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HostsimTest, ASignalSetByTheHostDrivesItsMappedOutputAndAFailedCallIsAFailedCheck) {
+    // "Spindle On" drives the test device's Out0; the plug-in logs what it reads back.
+    fs::create_directories(dir_ / "Profiles/Default");
+    WriteFile(dir_ / "Profiles/Default/Machine.ini",
+              "[Signal1141]\nEnabled=1\nDevice=TestDevice\nIo=Out0\n");
+    const RunResult result = Run("load\n"
+                                 "init 0\n"
+                                 "signal 0 1141 1\n"
+                                 "expect-result 0\n"
+                                 "expect-signal 0 1141 1 0\n"
+                                 "expect-log TestPlugin Out0 1\n"
+                                 "signal 0 1141 0\n"
+                                 "expect-log TestPlugin Out0 0\n"
+                                 "signal 0 999 1\n"
+                                 "expect-result -20\n"
+                                 "signal 0 1 1\n"
+                                 "expect-signal 0 1 1 0\n");
+    const std::string& out = result.output;
+    EXPECT_EQ(result.status, 1) << out;
+    EXPECT_TRUE(Contains(out, "> signal 0 1141 1 -> 0\n")) << out;
+    EXPECT_TRUE(Contains(out, "CHECK FAILED: line 9: signal 0 999 1: the host answered -20\n"))
+        << out;
+    // An input signal is the host's to set too.
+    EXPECT_TRUE(Contains(out, "> expect-signal 0 1 1 0: ok\n")) << out;
+    EXPECT_TRUE(Contains(out, "checks: 6 passed, 1 failed\n")) << out;
+}
+
+} // namespace

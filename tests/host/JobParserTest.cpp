@@ -194,6 +194,65 @@ TEST(JobParser, ReadsTheBoardCommandsAndTheSignalWait) {
     }
 }
 
+TEST(JobParser, ReadsTheSignalAndScreenshotCommands) {
+    const struct {
+        const char* line;
+        int32_t inst;
+        int32_t signal;
+        int32_t state;
+    } signals[] = {
+        {"signal 0 1141 1", 0, 1141, 1},
+        {"  signal 5 0 0  ", 5, 0, 0},
+        {"signal 2 -7 1", 2, -7, 1}, // the core refuses it when the job runs
+    };
+    for (const auto& c : signals) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        EXPECT_EQ(parsed.command.verb, JobVerb::Signal) << c.line;
+        EXPECT_EQ(parsed.command.inst, c.inst) << c.line;
+        EXPECT_EQ(parsed.command.axis, c.signal) << c.line;
+        EXPECT_EQ(parsed.command.number, c.state) << c.line;
+    }
+
+    const struct {
+        std::string line;
+        std::string path;
+    } shots[] = {
+        {"screenshot out.png", "out.png"},
+        {"screenshot  shots/demo window.png ", "shots/demo window.png"},
+        {"screenshot \" keep.png\"", " keep.png"},
+        {"screenshot /tmp/" + std::string(1019, 'p'), "/tmp/" + std::string(1019, 'p')},
+    };
+    for (const auto& c : shots) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        EXPECT_EQ(parsed.command.verb, JobVerb::Screenshot) << c.line;
+        EXPECT_EQ(parsed.command.text, c.path) << c.line;
+    }
+
+    const struct {
+        std::string line;
+        const char* reason;
+    } bad[] = {
+        {"signal", "signal needs INST (0 to 5)"},
+        {"signal 6 1141 1", "signal needs INST (0 to 5)"},
+        {"signal 0 1141", "signal needs INST SIGNAL 0|1"},
+        {"signal 0 1141 2", "signal needs INST SIGNAL 0|1"},
+        {"signal 0 1141 on", "signal needs INST SIGNAL 0|1"},
+        {"signal 0 spindle 1", "signal needs INST SIGNAL 0|1"},
+        {"signal 0 1141 1 500", "signal needs INST SIGNAL 0|1"},
+        {"screenshot", "screenshot needs a PATH of 1 to 1024 characters"},
+        {"screenshot \"\"", "screenshot needs a PATH"},
+        {"screenshot /" + std::string(1024, 'p'), "screenshot needs a PATH of 1 to 1024"},
+    };
+    for (const auto& c : bad) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Error) << c.line;
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos)
+            << c.line.substr(0, 60) << " gave: " << parsed.error;
+    }
+}
+
 TEST(BoardStatus, FindsKeysAndComparesNumbersAsNumbers) {
     const std::string reply = "ok com=COM3 outputs=0x00000200 enabled=1 requests=12 estop=0";
     EXPECT_EQ(BoardStatusValue(reply, "outputs"), "0x00000200");

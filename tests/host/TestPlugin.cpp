@@ -3,7 +3,9 @@
 // gives each entry point a result of its own, so a test can tell which one the
 // host called. It also records every host message it gets (read back with
 // testPlugin_Messages), registers a device "TestDevice" with two inputs
-// ("In0", "In1") on init, and answers MSG_HOME_AXIS as a motion device does.
+// ("In0", "In1") and an output ("Out0") on init, logs "TestPlugin Out0 N" when
+// a signal change has turned Out0 to N (where a board plug-in would pass it
+// on), and answers MSG_HOME_AXIS as a motion device does.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -27,10 +29,13 @@ decltype(&mcProfileGetInt) g_getInt = nullptr;
 decltype(&mcProfileWriteInt) g_writeInt = nullptr;
 decltype(&mcDeviceRegister) g_deviceRegister = nullptr;
 decltype(&mcIoRegister) g_ioRegister = nullptr;
+decltype(&mcIoGetHandle) g_ioGetHandle = nullptr;
+decltype(&mcIoGetState) g_ioGetState = nullptr;
 decltype(&mcAxisHomeCompleteWithStatus) g_homeComplete = nullptr;
 
 std::mutex g_recordLock;
 std::vector<std::string> g_messages;
+int32_t g_out0[6] = {}; // the last state of each instance's Out0
 
 void RecordMessage(const char* entry, MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
     std::lock_guard lock(g_recordLock);
@@ -60,10 +65,12 @@ bool BindCore() {
     g_deviceRegister =
         reinterpret_cast<decltype(g_deviceRegister)>(dlsym(core, "mcDeviceRegister"));
     g_ioRegister = reinterpret_cast<decltype(g_ioRegister)>(dlsym(core, "mcIoRegister"));
+    g_ioGetHandle = reinterpret_cast<decltype(g_ioGetHandle)>(dlsym(core, "mcIoGetHandle"));
+    g_ioGetState = reinterpret_cast<decltype(g_ioGetState)>(dlsym(core, "mcIoGetState"));
     g_homeComplete =
         reinterpret_cast<decltype(g_homeComplete)>(dlsym(core, "mcAxisHomeCompleteWithStatus"));
     return g_register && g_log && g_lastError && g_getInt && g_writeInt && g_deviceRegister &&
-           g_ioRegister && g_homeComplete;
+           g_ioRegister && g_ioGetHandle && g_ioGetState && g_homeComplete;
 }
 
 void Log(MINSTANCE inst, const std::string& text) {
@@ -72,6 +79,22 @@ void Log(MINSTANCE inst, const std::string& text) {
 
 bool ValidInstance(MINSTANCE inst) {
     return inst >= 0 && inst <= 5;
+}
+
+// Reads Out0 back from the host after a signal change, as a board plug-in
+// reads the outputs it drives, and logs a change.
+void ReportOut0(MINSTANCE inst) {
+    HMCIO io = 0;
+    int32_t state = 0;
+    if (g_ioGetHandle(inst, "TestDevice/Out0", &io) != kMcOk || g_ioGetState(io, &state) != kMcOk)
+        return;
+    {
+        std::lock_guard lock(g_recordLock);
+        if (g_out0[inst] == state)
+            return;
+        g_out0[inst] = state;
+    }
+    Log(inst, "TestPlugin Out0 " + std::to_string(state));
 }
 
 // Raises a "box" through the automation seam: one escaped record line.
@@ -124,6 +147,7 @@ TEST_PLUGIN_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
         HMCIO io = 0;
         g_ioRegister(device, "In0", "Input 0", kMcIoInput, &io);
         g_ioRegister(device, "In1", "Input 1", kMcIoInput, &io);
+        g_ioRegister(device, "Out0", "Output 0", kMcIoOutput, &io);
     }
     return kMcOk;
 }
@@ -153,6 +177,8 @@ TEST_PLUGIN_EXPORT int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t
         g_homeComplete(inst, p1, p1 == 5 ? 0 : 1);
         return kMcOk;
     }
+    if (msg == MSG_SIG_CHANGED)
+        ReportOut0(inst);
     return p1 - p2;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ControlExecutor.h"
+#include "ControlServer.h"
 #include "PluginHost.h"
 #include "Protocol.h"
 
@@ -97,6 +99,47 @@ TEST_F(PluginStartup, HostBuildBelowTheMinimumShowsTheErrorBoxAndGoesOn) {
               std::string::npos)
         << Boxes();
     EXPECT_TRUE(LogHas("VEXL [SYSTEM]: Mach4 Version '2871'", mark));
+}
+
+TEST_F(PluginStartup, AnOldHostAndTheSimPlugInAreAdvisedAndStartUpGoesOn) {
+    core->sim.SetBuild("3000");
+    core->api.mcProfileWriteInt(0, "Plugins", "Sim", 1);
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
+    StartAndStop();
+    core->api.mcProfileWriteInt(0, "Plugins", "Sim", 0);
+    std::string boxes = Boxes();
+    size_t old = boxes.find("VEXL-Zentrel-USB Plug-In Init\tOK\tAs of the release of this "
+                            "plug-in, the current Mach4 version was Build 3481.\\nYou appear to be "
+                            "running an earlier version (build 3000).");
+    size_t sim = boxes.find("SIM Plug-in Enabled\tOK\t");
+    EXPECT_NE(old, std::string::npos) << boxes;
+    EXPECT_NE(sim, std::string::npos) << boxes;
+    EXPECT_LT(old, sim);
+    EXPECT_TRUE(LogHas("Found SIM plug-in enabled", mark));
+    EXPECT_TRUE(LogHas("Found VEXL-168 device at 'ZentrelUSB:COM'", mark)) << "start-up went on";
+}
+
+TEST_F(PluginStartup, TheVersionReportIsWrittenAtStartUp) {
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    config.serialNumber = "SN-4711";
+    boardsim::BoardSim board(config);
+    ASSERT_EQ(board.StartSerial(3), 0);
+    std::string path = *dir + "/Profiles/Default/VEXLVersionInfo.txt";
+    std::remove(path.c_str());
+    StartAndStop();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\nMach4 Version: 4809\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\nDevice: VEXL-168 [Rev B PCB] on COM3\nSerial Number: SN-4711\n"
+                              "Plug-in Version: 0.53.263\nBootloader Version: 1.2.3\n"
+                              "Firmware Version: 0.60.208\n\n---  End  ---\n"),
+              std::string::npos)
+        << text.str();
 }
 
 TEST_F(PluginStartup, BuildWithInstanceHandlesUsesTheHandle) {
@@ -202,16 +245,26 @@ TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {
     EXPECT_EQ(status, 0) << out;
 }
 
-// The demo job runs in a copy of the staged host tree, with its two boards,
-// and passes its checks.
+// The demo job runs in a host tree with the bench's default profile and its
+// two boards, each with its control socket, and passes its checks.
 TEST(PluginDemo, DemoJobPasses) {
-    std::string tree = MakeHostTree("[VEXL-Zentrel-USB]\nDebug=3\nDebugDevice=2\n");
+    std::ifstream profileFile(std::string(VEXL_SOURCE_DIR) + "/sim/host/profiles/Default/Machine.ini");
+    std::stringstream profile;
+    profile << profileFile.rdbuf();
+    std::string tree = MakeHostTree(profile.str().c_str());
     std::vector<std::unique_ptr<boardsim::BoardSim>> boards;
+    std::vector<std::unique_ptr<boardsim::ControlServer>> controls;
     for (int com : {3, 4}) {
         boardsim::BoardConfig config;
         config.comDirectory = tree + "/ComPorts";
         boards.push_back(std::make_unique<boardsim::BoardSim>(config));
         ASSERT_EQ(boards.back()->StartSerial(com), 0);
+        boardsim::BoardSim* board = boards.back().get();
+        controls.push_back(std::make_unique<boardsim::ControlServer>(
+            [board](std::string_view line, bool* quit) {
+                return boardsim::HandleControlLine(*board, line, quit);
+            }));
+        ASSERT_EQ(controls.back()->Start(false, tree + "/board-COM" + std::to_string(com) + ".sock"), 0);
     }
     int status = -1;
     std::string out =
@@ -219,6 +272,8 @@ TEST(PluginDemo, DemoJobPasses) {
                        std::string(VEXL_SOURCE_DIR) + "/sim/jobs/demo.job' --timeout 120 2>&1",
                    &status);
     EXPECT_EQ(status, 0) << out;
+    for (auto& control : controls)
+        control->Stop();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The job language's machine commands: enable, motion device, configuration,
-// G-code, jogs, homing, spindle, device inputs, waiting and the checks of
-// positions, signals and home order.
+// G-code, jogs, homing, spindle, device inputs, host signals, waiting and the
+// checks of positions, signals and home order.
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +29,7 @@ constexpr Spelling kMachineVerbs[] = {
     {"home", JobVerb::Home},
     {"spindle", JobVerb::Spindle},
     {"input", JobVerb::Input},
+    {"signal", JobVerb::Signal},
     {"wait", JobVerb::Wait},
     {"expect-position", JobVerb::ExpectPosition},
     {"expect-signal", JobVerb::ExpectSignal},
@@ -162,6 +163,12 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
         c->text = std::string(words[2]);
         c->text2 = std::string(words[3]);
         c->number = words[4] == "1" ? 1 : 0;
+        return "";
+    case JobVerb::Signal:
+        // The core decides which numbers are signals; a wrong one fails when run.
+        if (argc != 3 || !Integer(words[2], &c->axis) || (words[3] != "0" && words[3] != "1"))
+            return "signal needs INST SIGNAL 0|1";
+        c->number = words[3] == "1" ? 1 : 0;
         return "";
     case JobVerb::Wait:
         c->number = 60000;

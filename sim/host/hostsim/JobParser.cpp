@@ -12,6 +12,7 @@ constexpr size_t kMaxLineLength = 4096;
 constexpr size_t kMaxBuildLength = 63;
 constexpr size_t kMaxProfileNameLength = 128;
 constexpr int64_t kMaxSleepMs = 3600 * 1000;
+constexpr size_t kMaxScreenshotPathLength = 1024;
 
 bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -111,6 +112,7 @@ constexpr VerbSpelling kVerbs[] = {
     {"expect-no-log", JobVerb::ExpectNoLog},
     {"expect-lasterror", JobVerb::ExpectLastError},
     {"expect-box", JobVerb::ExpectBox},
+    {"screenshot", JobVerb::Screenshot},
 };
 
 JobLine Error(std::string message) {
@@ -260,6 +262,12 @@ JobLine ParseJobLine(std::string_view raw) {
         command.text = std::string(TextArgument(rest));
         if (command.text.empty())
             return Error(name + " needs a text");
+        break;
+    case JobVerb::Screenshot:
+        command.text = std::string(TextArgument(rest));
+        if (command.text.empty() || command.text.size() > kMaxScreenshotPathLength)
+            return Error("screenshot needs a PATH of 1 to " +
+                         std::to_string(kMaxScreenshotPathLength) + " characters");
         break;
     default:
         break;

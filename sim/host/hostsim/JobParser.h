@@ -26,6 +26,7 @@ enum class JobVerb {
     ExpectNoLog,     // expect-no-log TEXT
     ExpectLastError, // expect-lasterror TEXT
     ExpectBox,       // expect-box TEXT
+    Screenshot,      // screenshot PATH
     // The machine (JobMachineVerbs.cpp parses these).
     Enable,          // enable INST
     Disable,         // disable INST
@@ -40,6 +41,7 @@ enum class JobVerb {
     Home,            // home INST [AXIS]
     Spindle,         // spindle INST RPM [cw|ccw] | spindle INST off
     Input,           // input INST DEVICE IO 0|1
+    Signal,          // signal INST SIGNAL 0|1
     Wait,            // wait INST [MS]
     ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
     ExpectSignal,    // expect-signal INST SIGNAL 0|1 [MS]
@@ -61,7 +63,7 @@ struct JobCommand {
     int32_t p1 = 0;
     int32_t p2 = 0;
     int32_t number = 0;   // sleep milliseconds, expected result
-    std::string text;     // build text, profile name, text to look for
+    std::string text;     // build text, profile name, text to look for, screenshot path
     std::string source;   // the command as written, for progress lines
     int32_t axis = -1;    // machine commands: the axis (-1 all)
     double value = 0.0;   // distance, position, RPM

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MessageNames.h"
+#include "ScreenCapture.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
     case JobVerb::ExpectLastError:
     case JobVerb::ExpectBox:
         Check(numbered.lineNumber, command);
+        return true;
+    case JobVerb::Screenshot:
+        TakeScreenshot(numbered.lineNumber, command);
         return true;
     case JobVerb::Board:
     case JobVerb::ExpectBoard:
@@ -229,6 +233,20 @@ void JobRunner::Check(int lineNumber, const JobCommand& command) {
         Print("CHECK FAILED: line " + std::to_string(lineNumber) + ": " + command.source + ": " +
               detail);
     }
+}
+
+void JobRunner::TakeScreenshot(int lineNumber, const JobCommand& command) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const std::string failure = SaveScreenshot(command.text, &width, &height);
+    if (failure.empty()) {
+        Print("> " + command.source + " -> " + std::to_string(width) + "x" +
+              std::to_string(height));
+        return;
+    }
+    ++checksFailed_;
+    Print("CHECK FAILED: line " + std::to_string(lineNumber) + ": " + command.source + ": " +
+          failure);
 }
 
 void JobRunner::ShutDown() {

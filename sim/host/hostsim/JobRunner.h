@@ -38,6 +38,8 @@ private:
     int32_t CallOne(const LoadedPlugin& plugin, const JobCommand& command);
     void Check(int lineNumber, const JobCommand& command);
     void ShutDown();
+    // A failed capture is a failed check; the job goes on.
+    void TakeScreenshot(int lineNumber, const JobCommand& command);
 
     bool LogContains(const std::string& text) const;
     bool LastErrorContains(const std::string& text) const;

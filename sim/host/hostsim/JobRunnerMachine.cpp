@@ -1,7 +1,7 @@
 // The machine commands of a job: enable, the motion device, configuration,
 // G-code lines and files (with progress lines), jogs, homing, spindle, device
-// inputs, the operator's stop, cycle stop, feed hold and package, waiting, and the checks of
-// positions, signals and home order.
+// inputs, host signals, the operator's stop, cycle stop, feed hold and
+// package, waiting, and the checks of positions, signals and home order.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +90,14 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     case JobVerb::Input:
         rc = core_.sim.SetIo(c.inst, c.text.c_str(), c.text2.c_str(), c.number);
         break;
+    case JobVerb::Signal: {
+        // As the host's own logic sets it: mapped outputs follow, plug-ins hear of it.
+        HMCSIG handle = 0;
+        rc = core_.api.mcSignalGetHandle(c.inst, c.axis, &handle);
+        if (rc == 0)
+            rc = core_.api.mcSignalSetState(handle, c.number);
+        break;
+    }
     case JobVerb::StopExecution:
         rc = core_.sim.StopExecution(c.inst);
         break;
@@ -118,8 +126,14 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     if (c.verb == JobVerb::Wait || c.verb == JobVerb::Home)
         motionSeconds_ +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Print("> " + c.source + " -> " + std::to_string(rc) + note);
     lastMachineResult_ = rc;
+    if (c.verb == JobVerb::Signal && rc != 0) {
+        ++checksFailed_;
+        Print("CHECK FAILED: line " + std::to_string(line) + ": " + c.source +
+              ": the host answered " + std::to_string(rc));
+        return true;
+    }
+    Print("> " + c.source + " -> " + std::to_string(rc) + note);
     return true;
 }
 
