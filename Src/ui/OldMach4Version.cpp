@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "BoxAutomation.h"
+#include "DialogText.h"
 #include "SafeMessage.h"
 
 namespace {
@@ -18,16 +19,6 @@ constexpr const char* kPlaceholderText =
     "to be running an earlier version (build XXXX).  While the\nVEXL-Zentrel-USB  plug-in will "
     "work with this older Mach4 version,\nwe recommend upgrading to the most-recent version of "
     "Mach4.";
-
-wxFont BoldGuiFont() {
-    const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    return wxFont(normal.GetPointSize(), normal.GetFamily(), wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD,
-                  false, normal.GetFaceName());
-}
-
-std::string Utf8(const wxString& text) {
-    return std::string(text.utf8_str().data());
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "BoxAutomation.h"
+#include "DialogText.h"
 #include "SafeMessage.h"
 
 namespace {
@@ -40,16 +41,6 @@ constexpr Step kSteps[] = {
 };
 
 const wxColour kYellow(255, 255, 0);
-
-wxFont BoldGuiFont() {
-    const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    return wxFont(normal.GetPointSize(), normal.GetFamily(), wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD,
-                  false, normal.GetFaceName());
-}
-
-std::string Utf8(const wxString& text) {
-    return std::string(text.utf8_str().data());
-}
 
 } // namespace
 
