@@ -150,7 +150,7 @@ void wxMachVEXLPluginDLLApp::OnQuit(wxThreadEvent&) {
     // Open modal dialogs run nested loops; end them first or the quit waits
     // for the user.
     for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
     }
     ExitMainLoop();

@@ -52,20 +52,25 @@ int32_t safeWxMessageBase::Display() {
         m_mutex.Lock();
         // The wait below releases the mutex; the GUI thread broadcasts under
         // it, so the answer cannot arrive before the wait has begun.
-        if (QueueHostMessage(m_instance, kMsgSafeMessage, reinterpret_cast<intptr_t>(this), 0))
-            m_condition->Wait();
+        if (QueueHostMessage(m_instance, kMsgSafeMessage, reinterpret_cast<intptr_t>(this), 0)) {
+            while (!m_answered)
+                m_condition->Wait();
+        }
         m_mutex.Unlock();
         vexlLog::Write(LOG_DEBUG, "%sback from main thread", kPrefix);
         delete m_condition;
         m_condition = nullptr;
         return m_result;
     }
-    m_result = DoDisplay();
+    const int32_t result = DoDisplay();
+    m_result = result;
     if (m_condition == nullptr)
-        return m_result;
+        return result;
     vexlLog::Write(LOG_DEBUG, "%sbroadcast done", kPrefix);
+    // The requester's object (often on its stack) may be gone as soon as it
+    // wakes: nothing of it is touched after this.
     WakeRequester();
-    return m_result;
+    return result;
 }
 
 void safeWxMessageBase::Abandon() {
@@ -78,6 +83,7 @@ void safeWxMessageBase::Abandon() {
 
 void safeWxMessageBase::WakeRequester() {
     nfMutexLocker lock(m_mutex);
+    m_answered = true;
     m_condition->Broadcast();
 }
 

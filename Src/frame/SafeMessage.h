@@ -36,6 +36,7 @@ protected:
     wxString m_message;
     wxString m_caption;
     int32_t m_result = 0;
+    bool m_answered = false;  // guarded by m_mutex; set when the GUI thread is done
 
 private:
     void WakeRequester();

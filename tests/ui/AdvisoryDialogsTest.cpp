@@ -35,7 +35,7 @@ int ChildIndex(wxWindow* parent, wxWindow* child) {
 std::vector<wxString> StaticTexts(wxWindow* window) {
     std::vector<wxString> texts;
     for (wxWindow* w : window->GetChildren()) {
-        if (auto* text = wxDynamicCast(w, wxStaticText))
+        if (auto* text = dynamic_cast<wxStaticText*>(w))
             texts.push_back(text->GetLabel());
         for (const wxString& inner : StaticTexts(w))
             texts.push_back(inner);
@@ -54,7 +54,7 @@ std::string FreshScreenshot(wxWindow* window, const std::string& name) {
 // The top-level window of a class that runs modally now, or null.
 template <class Dialog> Dialog* ModalDialog() {
     for (wxWindow* w : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(w, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(w);
         if (dialog != nullptr && dialog->IsModal() && dynamic_cast<Dialog*>(dialog) != nullptr)
             return static_cast<Dialog*>(dialog);
     }
@@ -79,7 +79,7 @@ template <class Dialog> void WhenModal(std::function<void(Dialog*)> act, int tri
         if (triesLeft == 0) {
             ADD_FAILURE() << "no modal dialog appeared";
             for (wxWindow* w : wxTopLevelWindows) {
-                if (auto* d = wxDynamicCast(w, wxDialog); d != nullptr && d->IsModal())
+                if (auto* d = dynamic_cast<wxDialog*>(w); d != nullptr && d->IsModal())
                     d->EndModal(-1);
             }
             return;
@@ -130,9 +130,9 @@ TEST(OldMach4Version, BuiltWithThePlaceholderAndLinksThatNameTheirPlaces) {
     EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));
     EXPECT_TRUE(dialog->BodyText().Contains("Build XXXXXX."));
 
-    auto* notes = wxDynamicCast(dialog->FindWindow(10001), wxHyperlinkCtrl);
-    auto* vexl = wxDynamicCast(dialog->FindWindow(10002), wxHyperlinkCtrl);
-    auto* host = wxDynamicCast(dialog->FindWindow(10003), wxHyperlinkCtrl);
+    auto* notes = dynamic_cast<wxHyperlinkCtrl*>(dialog->FindWindow(10001));
+    auto* vexl = dynamic_cast<wxHyperlinkCtrl*>(dialog->FindWindow(10002));
+    auto* host = dynamic_cast<wxHyperlinkCtrl*>(dialog->FindWindow(10003));
     ASSERT_TRUE(notes && vexl && host);
     EXPECT_EQ(notes, dialog->ReleaseNotesLink());
     EXPECT_EQ(notes->GetLabel(), wxString("Click here to see the Mach4 version information (on ") +
@@ -154,7 +154,7 @@ TEST(OldMach4Version, BuiltWithThePlaceholderAndLinksThatNameTheirPlaces) {
     EXPECT_TRUE(has(wxString("To download the latest Mach4 installer, use either VEXL or ") +
                     kHostMakerSiteName + " link below:"));
 
-    auto* warning = wxDynamicCast(dialog->GetChildren().front(), wxStaticText);
+    auto* warning = dynamic_cast<wxStaticText*>(dialog->GetChildren().front());
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->GetLabel(), "WARNING:");
     EXPECT_TRUE(IsBold(warning));
@@ -249,7 +249,7 @@ TEST(SIMPluginEnabled, FittedToItsContentsAndStillResizable) {
     EXPECT_NE(dialog->GetSize(), wxSize(400, 300));
     // Nothing in it is cut: every text has at least the room it asks for.
     for (wxWindow* w : dialog->GetChildren()) {
-        if (wxDynamicCast(w, wxStaticText) == nullptr)
+        if (dynamic_cast<wxStaticText*>(w) == nullptr)
             continue;
         EXPECT_GE(w->GetSize().x, w->GetBestSize().x) << w->GetLabel();
     }
