@@ -93,22 +93,37 @@ VEXL_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
 VEXL_EXPORT int32_t mcPluginCleanup(MINSTANCE inst) {
     if (CheckedController("mcPluginCleanup", inst) == nullptr)
         return kMcInvalidInstance;
+    // No host thread may still be inside the controller when it goes.
+    frame::CloseController(inst);
     QueueAndWait(InstanceRequest(VEXL_EVT_KILL, inst), std::chrono::milliseconds(50));
     return kMcOk;
 }
 
-VEXL_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
-    vexlControl* control = CheckedController("mcPluginMsg", inst);
-    if (control == nullptr)
+// A message handler runs inside the controller's gate, so that a clean-up on
+// another thread waits for it instead of destroying the controller under it.
+template <typename Handler>
+int32_t WithController(const char* name, MINSTANCE inst, Handler handler) {
+    if (CheckedController(name, inst) == nullptr)
         return kMcInvalidInstance;
-    return control->ProcessMsg(msg, p1, p2);
+    vexlControl* control = frame::EnterController(inst);
+    if (control == nullptr) {
+        vexlLog::Write(LOG_DEBUG, "%s() mInst %d is being cleaned up, ignored", name, inst);
+        return kMcInvalidInstance;
+    }
+    int32_t result = handler(*control);
+    frame::LeaveController(inst);
+    return result;
+}
+
+VEXL_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+    return WithController("mcPluginMsg", inst,
+                          [&](vexlControl& control) { return control.ProcessMsg(msg, p1, p2); });
 }
 
 VEXL_EXPORT int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
-    vexlControl* control = CheckedController("mcPluginAsyncMsg", inst);
-    if (control == nullptr)
-        return kMcInvalidInstance;
-    return control->ProcessAsyncMsg(msg, p1, p2);
+    return WithController("mcPluginAsyncMsg", inst, [&](vexlControl& control) {
+        return control.ProcessAsyncMsg(msg, p1, p2);
+    });
 }
 
 VEXL_EXPORT int32_t mcPluginConfig(MINSTANCE inst) {

@@ -79,6 +79,7 @@ void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
         // A re-initialised slot must be waited on again by its next clean-up.
         frame::SetKillFlag(inst, false);
         vexlControl* control = new (std::nothrow) vexlControl(id, inst);
+        frame::OpenController(inst);
         frame::SetController(inst, control);
         vexlLog::Write(LOG_INFO, "%smInst %d initialize DONE", prefix, inst);
     }
@@ -88,8 +89,8 @@ void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
 void wxMachVEXLPluginDLLApp::OnVEXLKill(wxCommandEvent& event) {
     int inst = event.GetInt();
     if (vexlControl* control = CheckedController("DLLApp::OnVEXLKill", inst)) {
-        delete control;
         frame::SetController(inst, nullptr);
+        delete control;
         frame::SetKillFlag(inst, true);
     }
     Complete(event);

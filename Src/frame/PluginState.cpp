@@ -1,6 +1,8 @@
 #include "PluginState.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <shared_mutex>
 #include <wx/event.h>
 
@@ -9,6 +11,8 @@ namespace {
 
 std::atomic<vexlControl*> gInstances[kMaxInstances];
 std::atomic<bool> gKillFlags[kMaxInstances];
+std::atomic<int> gHandlersInside[kMaxInstances];
+std::atomic<bool> gClosing[kMaxInstances];
 std::shared_mutex gAppLock;  // exclusive while the app pointer changes
 wxEvtHandler* gApp = nullptr;  // guarded by gAppLock
 std::atomic<bool> gGuiReady{false};
@@ -29,6 +33,36 @@ bool KillFlag(int inst) { return InRange(inst) && gKillFlags[inst]; }
 void SetKillFlag(int inst, bool value) {
     if (InRange(inst))
         gKillFlags[inst] = value;
+}
+
+vexlControl* EnterController(int inst) {
+    if (!InRange(inst))
+        return nullptr;
+    // Counted first, then checked: a clean-up that closes the instance
+    // after the check waits for this handler to leave.
+    ++gHandlersInside[inst];
+    vexlControl* control = gClosing[inst] ? nullptr : gInstances[inst].load();
+    if (control == nullptr)
+        --gHandlersInside[inst];
+    return control;
+}
+
+void LeaveController(int inst) {
+    if (InRange(inst))
+        --gHandlersInside[inst];
+}
+
+void CloseController(int inst) {
+    if (!InRange(inst))
+        return;
+    gClosing[inst] = true;
+    while (gHandlersInside[inst] > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void OpenController(int inst) {
+    if (InRange(inst))
+        gClosing[inst] = false;
 }
 
 void SetAppHandler(wxEvtHandler* app) {

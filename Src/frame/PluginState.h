@@ -19,6 +19,16 @@ void SetController(int inst, vexlControl* control);
 bool KillFlag(int inst);
 void SetKillFlag(int inst, bool value);
 
+// Host threads inside a controller's message handlers. Enter gives the
+// controller (null when there is none or it is being cleaned up) and must
+// be paired with Leave; Close refuses new entries and waits until every
+// handler has left, so the controller can be destroyed; Open admits them
+// again for a new controller.
+vexlControl* EnterController(int inst);
+void LeaveController(int inst);
+void CloseController(int inst);
+void OpenController(int inst);
+
 // The application object while the GUI thread runs its loop, else null.
 void SetAppHandler(wxEvtHandler* app);
 bool HasApp();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
@@ -255,6 +256,37 @@ TEST_F(Frame, UnloadEndsTheGuiThreadAndALaterLoadStartsANewOne) {
         EXPECT_EQ(mcPluginUnload(), 0);
     }
     ASSERT_EQ(mcPluginLoad(kPluginId), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Host threads keep sending messages while the instance is cleaned up: the
+// controller must not be destroyed under a handler that is still running.
+TEST_F(Frame, CleanUpWaitsForMessageHandlersOnOtherThreads) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> handled{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 2; ++t) {
+        senders.emplace_back([&] {
+            while (!stop) {
+                int32_t sts = mcPluginAsyncMsg(0, MSG_SIG_CHANGED, 1137, 0);
+                if (sts == 0)
+                    ++handled;
+                mcPluginMsg(0, MSG_IO_CHANGED, 0, 0);
+            }
+        });
+    }
+    while (handled < 50)
+        std::this_thread::yield();
+    EXPECT_EQ(mcPluginCleanup(0), 0);
+    EXPECT_EQ(mcPluginAsyncMsg(0, MSG_SIG_CHANGED, 1137, 0), -1) << "cleaned up";
+    ASSERT_EQ(mcPluginInit(0, kPluginId), 0);
+    stop = true;
+    for (auto& sender : senders)
+        sender.join();
+    EXPECT_EQ(mcPluginAsyncMsg(0, MSG_SIG_CHANGED, 1137, 0), 0) << "messages reach the new controller";
 }
 
 }  // namespace
