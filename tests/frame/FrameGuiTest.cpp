@@ -2,6 +2,7 @@
 // own library: instance checks and results, controllers built and destroyed
 // on the GUI thread, messages to the GUI thread and cross-thread boxes.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -287,6 +288,33 @@ TEST_F(Frame, CleanUpWaitsForMessageHandlersOnOtherThreads) {
     for (auto& sender : senders)
         sender.join();
     EXPECT_EQ(mcPluginAsyncMsg(0, MSG_SIG_CHANGED, 1137, 0), 0) << "messages reach the new controller";
+}
+
+}  // namespace
+
+namespace {
+
+// The gate itself: closing waits for the handler inside, and refuses new ones.
+TEST(ControllerGate, CloseWaitsForTheHandlerInsideAndRefusesNewOnes) {
+    constexpr int kInst = 5;
+    auto* fake = reinterpret_cast<vexlControl*>(uintptr_t(0x1000));
+    frame::OpenController(kInst);
+    frame::SetController(kInst, fake);
+    ASSERT_EQ(frame::EnterController(kInst), fake);
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        frame::CloseController(kInst);
+        closed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(closed) << "a handler is still inside";
+    EXPECT_EQ(frame::EnterController(kInst), nullptr) << "no new handler while closing";
+    frame::LeaveController(kInst);
+    closer.join();
+    EXPECT_TRUE(closed);
+    frame::SetController(kInst, nullptr);
+    frame::OpenController(kInst);
+    EXPECT_EQ(frame::EnterController(kInst), nullptr) << "no controller";
 }
 
 }  // namespace
