@@ -194,7 +194,8 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         if (f.messageBefore)
             ++deviceMessages;
     }
-    const int64_t due = NowMs() + f.delayMs;
+    // Rounded up to the next whole millisecond: a reply is never early.
+    const int64_t due = (platform::MonotonicNs() + 999999) / 1000000 + f.delayMs;
     if (f.runtLength > 0)
         link.Queue(MakeRunt(answer.reply, f.runtLength), due);
     if (f.messageBefore)
