@@ -2,6 +2,7 @@
 // messages from other threads that need the GUI are handled here.
 #include "PluginApp.h"
 
+#include <wx/cshelp.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 
@@ -62,8 +63,15 @@ bool wxMachVEXLPluginDLLApp::OnInit() {
     wxSetAssertHandler(LogAssert);
     // The loop lives as long as the library, whatever windows come and go.
     SetExitOnFrameDelete(false);
+    // Controls' help texts (the status window's "Stay on top") need a provider.
+    delete wxHelpProvider::Set(new wxSimpleHelpProvider);
     frame::SetGuiReady(true);
     return true;
+}
+
+int wxMachVEXLPluginDLLApp::OnExit() {
+    delete wxHelpProvider::Set(nullptr);
+    return wxApp::OnExit();
 }
 
 void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {

@@ -18,6 +18,7 @@ class wxMachVEXLPluginDLLApp : public wxApp {
 public:
     wxMachVEXLPluginDLLApp();
     bool OnInit() override;
+    int OnExit() override;
 
 private:
     void OnVEXLInit(wxCommandEvent& event);
