@@ -33,21 +33,6 @@ bool WaitTime(std::string_view text, int32_t* out) {
     return true;
 }
 
-// What follows the first word of rest, blanks at both ends removed.
-std::string AfterFirstWord(std::string_view rest) {
-    size_t i = 0;
-    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i])))
-        ++i;
-    while (i < rest.size() && !std::isspace(static_cast<unsigned char>(rest[i])))
-        ++i;
-    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i])))
-        ++i;
-    std::string text(rest.substr(i));
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.pop_back();
-    return text;
-}
-
 } // namespace
 
 bool BoardVerbOf(std::string_view word, JobVerb* verb) {
@@ -73,7 +58,7 @@ std::string ParseBoardArguments(const std::vector<std::string_view>& words, std:
     c->withinMs = kBoardWaitMs;
     switch (c->verb) {
     case JobVerb::Board:
-        c->text2 = AfterFirstWord(rest);
+        c->text2 = RestAfterWords(rest, 1);
         if (c->text2.empty())
             return "board needs SOCKET COMMAND...";
         if (c->text2.size() > kMaxBoardCommand)

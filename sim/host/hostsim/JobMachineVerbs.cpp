@@ -77,7 +77,9 @@ bool Axis(std::string_view text, int32_t* out) {
     return Integer(text, out) && *out >= 0 && *out <= 11;
 }
 
-std::string Rest(std::string_view rest, size_t skipWords) {
+} // namespace
+
+std::string RestAfterWords(std::string_view rest, size_t skipWords) {
     size_t i = 0;
     for (size_t w = 0; w < skipWords; ++w) {
         while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i])))
@@ -92,8 +94,6 @@ std::string Rest(std::string_view rest, size_t skipWords) {
         text.pop_back();
     return text;
 }
-
-} // namespace
 
 bool MachineVerbOf(std::string_view word, JobVerb* verb) {
     for (const Spelling& s : kMachineVerbs) {
@@ -129,7 +129,7 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
         return "";
     case JobVerb::Gcode:
     case JobVerb::GcodeFile:
-        c->text = Rest(rest, 1);
+        c->text = RestAfterWords(rest, 1);
         return c->text.empty() ? name + " needs a text after INST" : "";
     case JobVerb::Jog:
         if (argc < 3 || argc > 5 || !Axis(words[2], &c->axis) ||

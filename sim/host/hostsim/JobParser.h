@@ -108,5 +108,8 @@ std::string ParseBoardArguments(const std::vector<std::string_view>& words, std:
                                 JobCommand* command);
 bool BoardVerbOf(std::string_view word, JobVerb* verb);
 
+// The text of `rest` after its first `skipWords` words, blanks at both ends removed.
+std::string RestAfterWords(std::string_view rest, size_t skipWords);
+
 // True for the commands that call a plug-in entry point.
 bool IsEntryPointCall(JobVerb verb);
