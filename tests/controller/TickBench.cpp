@@ -17,17 +17,10 @@
 #include <unistd.h>
 
 #include "HostTree.h"
+#include "PluginEntryPoints.h"
 #include "PluginState.h"
 #include "vexlControl.h"
 
-extern "C" {
-int32_t mcPluginLoad(HMCPLUG id);
-int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id);
-int32_t mcPluginCleanup(MINSTANCE inst);
-int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
-int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
-int32_t mcPluginUnload(void);
-}
 
 namespace {
 

@@ -15,20 +15,10 @@
 #include "HostTree.h"
 #include "NameTables.h"
 #include "PluginState.h"
+#include "PluginEntryPoints.h"
 #include "SafeMessage.h"
 #include "mcMsgEvent.h"
 
-extern "C" {
-int32_t mcPluginLoad(HMCPLUG id);
-int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id);
-int32_t mcPluginCleanup(MINSTANCE inst);
-int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
-int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
-int32_t mcPluginConfig(MINSTANCE inst);
-int32_t mcPluginDiag(MINSTANCE inst);
-int32_t mcPluginProbe(MINSTANCE inst);
-int32_t mcPluginUnload(void);
-}
 
 namespace {
 
