@@ -226,7 +226,9 @@ TEST_F(PluginStartup, MotionDeviceHandshakeAndTheDelayedFirstConfiguration) {
     for (int i = 0; i < 300 && !LogHas("Updating I/O config", mark); ++i)
         usleep(10000);
     EXPECT_TRUE(LogHas("Updating I/O config", mark));
-    EXPECT_EQ(board.LastEnableSubCommand(), proto::kEnabPktTimeoutNotOk);
+    // The line comes before the update's exchanges; the packet timeout is
+    // armed again as the update's last step.
+    EXPECT_TRUE(WaitFor([&] { return board.LastEnableSubCommand() == proto::kEnabPktTimeoutNotOk; }));
     EXPECT_EQ(entry.cleanup(0), 0);
     EXPECT_EQ(entry.unload(), 0);
 }
