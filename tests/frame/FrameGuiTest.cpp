@@ -38,7 +38,9 @@ const auto* const gBoxes = ::testing::AddGlobalTestEnvironment(new UnattendedBox
 
 class Frame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(mcPluginLoad(kPluginId), 0); }
+    // A failure here would only skip the tests; each test checks the result
+    // so that a load that failed is reported as a failure.
+    static void SetUpTestSuite() { loadResult = mcPluginLoad(kPluginId); }
     static void TearDownTestSuite() {
         for (int i = 0; i < 6; ++i) {
             if (frame::Controller(i) != nullptr)
@@ -47,6 +49,7 @@ protected:
         mcPluginUnload();
     }
     void SetUp() override {
+        ASSERT_EQ(loadResult, 0) << "the plug-in did not load";
         tree = &HostTree::Get();
         if (frame::Controller(0) == nullptr) {
             ASSERT_EQ(mcPluginInit(0, kPluginId), 0);
@@ -54,6 +57,7 @@ protected:
         mark = tree->LogMark();
     }
 
+    static inline int32_t loadResult = -1;
     HostTree* tree = nullptr;
     size_t mark = 0;
 };

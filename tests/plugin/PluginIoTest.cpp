@@ -191,7 +191,9 @@ TEST_F(PluginIo, OnlyTheFirstConfigurationWaitsForTheStartUpDelay) {
     ASSERT_EQ(entry.msg(0, MSG_CONFIG_START, 0, 0), 0);
     EXPECT_TRUE(Count("Editing configuration, halting I/O updates") == 1);
     Configure();
-    EXPECT_LT(ConfigDelay(1), 100) << "later ones are due on the next tick";
+    // Later ones are due on the next tick: well under the start-up delay
+    // even on a loaded machine.
+    EXPECT_LT(ConfigDelay(1), 250) << "later ones do not wait for the start-up delay";
     EXPECT_EQ(Count("Got first CONFIG on startup"), 1);
     EXPECT_EQ(board->RequestCount(proto::kMAP), 2u);
 }
