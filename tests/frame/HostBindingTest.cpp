@@ -2,6 +2,7 @@
 // and what forwarders return when binding fails or a function is missing.
 // Binding happens once per process, so every case runs in a child process.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,6 +37,10 @@ protected:
         top = mkdtemp(tmpl);
         sub = top + "/Plugins";
         mkdir(sub.c_str(), 0755);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(top, ec);
     }
     void LinkCore(const std::string& dir, const std::string& library) {
         ASSERT_EQ(symlink(library.c_str(), (dir + "/" + MC_CORE_LIBRARY_NAME).c_str()), 0);

@@ -1,6 +1,7 @@
 #include "HostTree.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -18,21 +19,28 @@ HostTree::HostTree() {
     const char* made = mkdtemp(tmpl);
     if (made == nullptr)
         std::abort();
-    dir_ = made;
+    dir_.path = made;
     std::string core = std::string(VEXL_STAGE_DIR) + "/" + MC_CORE_LIBRARY_NAME;
-    if (symlink(core.c_str(), (dir_ + "/" + MC_CORE_LIBRARY_NAME).c_str()) != 0)
+    if (symlink(core.c_str(), (dir_.path + "/" + MC_CORE_LIBRARY_NAME).c_str()) != 0)
         std::abort();
-    mkdir((dir_ + "/Profiles").c_str(), 0755);
-    mkdir((dir_ + "/Profiles/Default").c_str(), 0755);
-    std::ofstream(dir_ + "/Profiles/Default/Machine.ini")
+    mkdir((dir_.path + "/Profiles").c_str(), 0755);
+    mkdir((dir_.path + "/Profiles/Default").c_str(), 0755);
+    std::ofstream(dir_.path + "/Profiles/Default/Machine.ini")
         << "[VEXL-Zentrel-USB]\nDebug=4\nDebugDevice=2\n";
-    if (chdir(dir_.c_str()) != 0)
+    if (chdir(dir_.path.c_str()) != 0)
         std::abort();
-    if (!core_.Load(dir_)) {
+    if (!core_.Load(dir_.path)) {
         std::fprintf(stderr, "cannot load the host core: %s\n", core_.Error().c_str());
         std::abort();
     }
     core_.Start();
+}
+
+HostTree::~HostTree() { core_.api.mcProfileFlush(0); }
+
+HostTree::RemovedLast::~RemovedLast() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
 }
 
 size_t HostTree::LogMark() { return size_t(core_.sim.LogCount()); }

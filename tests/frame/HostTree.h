@@ -14,7 +14,7 @@ public:
     // The one tree of this process, created on first use.
     static HostTree& Get();
 
-    const std::string& Dir() const { return dir_; }
+    const std::string& Dir() const { return dir_.path; }
     SimCoreClient& Core() { return core_; }
 
     // The host log window's lines so far, and from a mark onwards.
@@ -28,8 +28,15 @@ public:
     std::vector<std::string> LastErrors();
 
 private:
+    struct RemovedLast {
+        std::string path;
+        ~RemovedLast();
+    };
     HostTree();
-    std::string dir_;
+    // Writes what the core still holds of the profile before the tree goes;
+    // the core would write it into a removed tree later.
+    ~HostTree();
+    RemovedLast dir_;
     SimCoreClient core_;
 };
 

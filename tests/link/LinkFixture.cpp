@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "ComNameRegistry.h"
 
@@ -17,6 +18,8 @@ void LinkTest::TearDown() {
     boards.clear();
     vexlLog::Close();
     platform::ComNameRegistry::SetDefaultDirectory("");
+    std::error_code ec;
+    std::filesystem::remove_all(comDir, ec);
 }
 
 boardsim::BoardSim& LinkTest::AddBoard(int comNumber, boardsim::BoardConfig config) {

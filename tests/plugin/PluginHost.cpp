@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 const std::string kModule = std::string(VEXL_STAGE_DIR) + "/Plugins/VEXL-Zentrel-USB.m4pw";
@@ -31,6 +32,11 @@ std::string MakeHostTree(const char* profileText) {
     EXPECT_EQ(symlink(core.c_str(), (dir + "/" + MC_CORE_LIBRARY_NAME).c_str()), 0);
     EXPECT_EQ(symlink(kModule.c_str(), (dir + "/Plugins/VEXL-Zentrel-USB.m4pw").c_str()), 0);
     return dir;
+}
+
+void RemoveHostTree(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 std::string* PluginInHost::dir = nullptr;

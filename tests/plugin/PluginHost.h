@@ -22,6 +22,8 @@ extern const std::string kModule;
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // A host tree of links to the staged core and plug-in, as the host installs them.
 std::string MakeHostTree(const char* profileText);
+// Removes a tree made above, with everything in it.
+void RemoveHostTree(const std::string& dir);
 
 struct EntryPoints {
     McPluginLoadFn load = nullptr;
@@ -65,6 +67,8 @@ protected:
         ASSERT_TRUE(plugin->Open(*dir + "/Plugins/VEXL-Zentrel-USB.m4pw")) << plugin->LastError();
         ASSERT_TRUE(entry.Resolve(*plugin));
     }
+    // The host and the module stay loaded; only the tree on disk goes.
+    static void TearDownTestSuite() { RemoveHostTree(*dir); }
 
     bool LogHas(const std::string& text, int32_t from = 0) {
         for (int32_t i = from; i < core->sim.LogCount(); ++i) {

@@ -245,6 +245,7 @@ TEST(PluginWithoutDisplay, LoadFailsWithNotCreated) {
                                      "' --timeout 60 2>&1",
                                  &status);
     EXPECT_EQ(status, 0) << out;
+    RemoveHostTree(tree);
 }
 
 // The demo job runs in a host tree with the bench's default profile and its
@@ -276,6 +277,8 @@ TEST(PluginDemo, DemoJobPasses) {
     EXPECT_EQ(status, 0) << out;
     for (auto& control : controls)
         control->Stop();
+    boards.clear();
+    RemoveHostTree(tree);
 }
 
 }  // namespace

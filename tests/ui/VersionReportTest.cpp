@@ -2,6 +2,7 @@
 // the file support receives, and the host's build as text and number.
 #include <array>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -299,6 +300,8 @@ TEST_F(VersionReportHost, ConnectedBoardAsItIdentifiesItself) {
         EXPECT_EQ(report.firmwareVersion, "0.60.208");
     }
     platform::ComNameRegistry::SetDefaultDirectory("");
+    std::error_code ec;
+    std::filesystem::remove_all(comDir, ec);
 }
 #endif
 
