@@ -6,13 +6,14 @@
 #include "ModelFeatures.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
-#include "RealTimeStatusBase.h"
-#include "StatusWindows.h"
+#include "VexlVersion.h"
 #include "vexlTimer.h"
 
-vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst)
-    : m_pluginId(pluginId), m_mInst(mInst), m_instanceValue(mInst),
-      m_statusWindows(std::make_unique<vexlStatusWindows>()) {
+vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexlUserInterface> ui,
+                         const vexlClock* clock)
+    : m_pluginId(pluginId), m_mInst(mInst), m_clock(clock != nullptr ? clock : &SystemClock()),
+      m_instanceValue(mInst),
+      m_ui(ui ? std::move(ui) : std::make_unique<vexlUserInterface>()) {
     OpenDebugLog();
     WriteBanner();
     UseInstanceHandle();
@@ -45,7 +46,7 @@ vexlControl::~vexlControl() {
     m_device.reset();
     // The next controller to start opens the log again with its settings.
     vexlLog::Close();
-    m_statusWindows.reset();
+    m_ui.reset();
 }
 
 // The first controller opens the log from its profile; later ones take over
@@ -91,13 +92,14 @@ void vexlControl::HandlePackage(int32_t starting) {
 
 // The refresh the tick asks for at most every 100 ms.
 void vexlControl::UpdateStatusWindows() {
-    m_statusWindows->Refresh(m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown);
+    m_ui->RefreshStatusWindows(m_device ? m_device->GetDeviceType() : kUnknownDeviceType);
 }
 
 void vexlControl::PrepareStatusWindows() {
     const int type = m_lastDeviceType;
-    m_statusWindows->Prepare(type, m_pcbRev, m_settings.expandedInputsMode != 0,
-                             HasEncoderFeature(type, m_pcbRev), type == -1 || m_bootLoaderRunning);
+    m_ui->PrepareStatusWindows(type, m_pcbRev, m_settings.expandedInputsMode != 0,
+                               HasEncoderFeature(type, m_pcbRev),
+                               type == kModelUnknown || m_bootLoaderRunning);
 }
 
 // The configuration dialog comes with its own part of the plug-in.
@@ -107,5 +109,5 @@ void vexlControl::RunConfigDialog() {}
 // status window it offers (a disabled plug-in has nothing to show).
 void vexlControl::RunDiagDialog() {
     if (m_pluginEnabled)
-        m_statusWindows->WindowFor(m_lastDeviceType)->ShowAndRaise();
+        m_ui->ShowStatusWindow(m_lastDeviceType);
 }

@@ -8,28 +8,33 @@
 #include <atomic>
 #include <memory>
 
+#include "ConfigurationSchedule.h"
 #include "ExtraLog.h"
+#include "OutputSummary.h"
 #include "HostApi.h"
 #include "nfThread.h"
 #include "PollStats.h"
 #include "Settings.h"
 #include "TickTiming.h"
+#include "vexlClock.h"
 #include "vexlPinIO.h"
+#include "vexlUserInterface.h"
 
 class DidazIraDevice;
-class vexlStatusWindows;
 class vexlTimer;
 
 constexpr const char* kVexlSection = vexlSettings::kSection;
-constexpr const char* kVexlVersion = "0.53.263";
 constexpr const char* kVexlDeviceName = "ZentrelUSB";
 constexpr const char* kVexlInitCaption = "VEXL-Zentrel-USB PlugIn Init";
 constexpr int kPollIntervalMs = 15;
 
 class vexlControl {
 public:
-    // Runs the instance's start-up; never fails as a whole.
-    vexlControl(HMCPLUG pluginId, MINSTANCE mInst);
+    // Runs the instance's start-up; never fails as a whole. The windows are
+    // the frame's to give (none: nothing is shown); the clock is the system's
+    // unless a test gives one.
+    vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexlUserInterface> ui = nullptr,
+                const vexlClock* clock = nullptr);
     ~vexlControl();
     vexlControl(const vexlControl&) = delete;
     vexlControl& operator=(const vexlControl&) = delete;
@@ -68,7 +73,7 @@ public:
     int DebugLevel() const { return m_debugLevel; }
     int DebugDevice() const { return m_debugDevice; }
     const std::string& HostBuild() const { return m_hostBuild; }
-    vexlStatusWindows* StatusWindows() const { return m_statusWindows.get(); }
+    vexlUserInterface& Windows() const { return *m_ui; }
     vexlPinIO& Pins() { return m_pins; }
     bool ConfigError() const { return m_configError; }
 
@@ -95,10 +100,10 @@ private:
     bool StartPollingTimer();
     void UpdatePollingStats();
     bool ProcessDeviceCommErrors(bool& reconfigure);
-    void TickWithStatus(bool ioUpdates);
-    void UpdateIOConfig();
-    void WriteIoLogRecord();
-    void UpdateDeviceConfiguration();
+    void TickWithStatus(int deviceType, bool ioUpdates);
+    void UpdateIOConfig(int deviceType);
+    void WriteIoLogRecord(const StatusSnapshot& status);
+    void UpdateDeviceConfiguration(int deviceType);
     // Host messages.
     int32_t EnableRequest(bool enable);
     int MachineEnable(bool on);
@@ -113,6 +118,7 @@ private:
     void ShowBox(const std::string& text, const char* caption);
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
+    const vexlClock* m_clock;
     // This controller's copy of the log's level and destination.
     int m_debugLevel = 0;
     int m_debugDevice = 0;
@@ -136,13 +142,9 @@ private:
     std::atomic<bool> m_startSync{false};
     std::atomic<int32_t> m_probeStartParam{-1};
 
-    // The configuration lock guards the flags below (host threads and tick).
+    // The configuration lock guards the schedule (host threads and tick).
     nfMutex m_configLock;
-    bool m_configPending = false;
-    uint32_t m_configStart = 0;
-    uint32_t m_configDelay = 0;
-    bool m_ioUpdatesEnabled = false;
-    bool m_firstConfigPending = true;
+    ConfigurationSchedule m_configSchedule{*m_clock};
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.
@@ -156,6 +158,9 @@ private:
     uint32_t m_reenterCount = 0;
     int m_lastCommState = 0;
     bool m_threadingRpmLowLatch = false;
+    // What the output lamps need of the board's configuration; filled where
+    // the configuration packet is built.
+    OutputConfigView m_outputConfig;
     uint32_t m_lastStatusWindowPost = 0;
     uint32_t m_lastTickTime = 0;
     bool m_haveLastTick = false;
@@ -170,8 +175,9 @@ private:
     HMCREG m_regEncoderDro = 0;
     HMCREG m_regFeedHold = 0;
 
-    // Built hidden at start-up, fed by the tick, refreshed on the GUI thread.
-    std::unique_ptr<vexlStatusWindows> m_statusWindows;
+    // The windows: status windows built hidden at start-up, fed by the tick,
+    // refreshed on the GUI thread; the advisory dialogs.
+    std::unique_ptr<vexlUserInterface> m_ui;
 
     // The board's terminals as host I/O.
     vexlPinIO m_pins;

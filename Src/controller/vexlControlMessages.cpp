@@ -111,10 +111,10 @@ int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
 
 int32_t vexlControl::EnableRequest(bool enable) {
     int type = m_device ? m_device->GetDeviceType() : -1;
-    if (type == proto::kDeviceTypeUnknown)
+    if (type == kUnknownDeviceType)
         type = -1;
     bool wasEnabled = m_hostEnabled.exchange(enable);
-    if (type >= 0 && type <= 8) {
+    if (IsApplicationType(type)) {
         if (enable && m_configError) {
             DisableHost("MSG_ENABLE(1) with cfg error");
             vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
@@ -131,7 +131,7 @@ int32_t vexlControl::EnableRequest(bool enable) {
             int sts = mcMotionClearPlanner(m_instanceValue);
             vexlLog::ReportHostStatus("MSG_ENABLE(0) mcMotionClearPlanner", sts, LOG_ERROR);
             vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) requesting pos sync on stop");
-            m_stopSyncTime = platform::MonotonicMs();
+            m_stopSyncTime = m_clock->NowMs();
             m_stopSyncRequested = true;
         }
     } else if (enable) {
@@ -173,36 +173,17 @@ int vexlControl::MachineEnable(bool on) {
 void vexlControl::ConfigStart() {
     vexlLog::Write(LOG_INFO, "Editing configuration, halting I/O updates");
     nfMutexLocker lock(m_configLock);
-    m_ioUpdatesEnabled = false;
+    m_configSchedule.EditStarted();
 }
 
 void vexlControl::ConfigEnd() {
     nfMutexLocker lock(m_configLock);
-    m_configPending = true;
-    m_ioUpdatesEnabled = false;
-    m_configStart = platform::MonotonicMs();
-    m_configDelay = 0;
-    if (m_firstConfigPending) {
-        vexlLog::Write(LOG_INFO, "Got first CONFIG on startup, scheduling delayed CONFIG (%d ms, now %lu)",
-                       m_settings.startupConfigDelay, (unsigned long)m_configStart);
-        m_configDelay = uint32_t(m_settings.startupConfigDelay);
-    }
+    m_configSchedule.EditEnded(uint32_t(m_settings.startupConfigDelay));
 }
 
 bool vexlControl::TakeDueConfiguration(bool& ioUpdates) {
-    uint32_t now = platform::MonotonicMs();
     nfMutexLocker lock(m_configLock);
-    bool due = false;
-    if (m_configPending && now - m_configStart >= m_configDelay) {
-        vexlLog::Write(LOG_DEBUG, "End of config delay, start %lu, end %lu delta %llu",
-                       (unsigned long)m_configStart, (unsigned long)now,
-                       (unsigned long long)(now - m_configStart));
-        m_configPending = false;
-        m_ioUpdatesEnabled = true;
-        due = true;
-    }
-    ioUpdates = m_ioUpdatesEnabled;
-    return due;
+    return m_configSchedule.TakeDue(ioUpdates);
 }
 
 int32_t vexlControl::MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2) {

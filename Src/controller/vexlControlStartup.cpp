@@ -11,8 +11,6 @@
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "ModelFeatures.h"
-#include "OldMach4Version.h"
-#include "SIMPluginEnabled.h"
 #include "VersionReport.h"
 #include "ProfilePaths.h"
 #include "SafeMessage.h"
@@ -76,7 +74,7 @@ void vexlControl::CheckHostBuildAndPlugins() {
                       kMinimumBuild, m_hostBuildNumber);
         ShowBox(text, kVexlInitCaption);
     } else if (m_hostBuildNumber < kCurrentBuild) {
-        ShowOldMach4VersionDialog(m_mInst, kCurrentBuild, m_hostBuildNumber);
+        m_ui->ShowOldHostVersion(m_mInst, kCurrentBuild, m_hostBuildNumber);
     }
     bool simEnabled = false;
     HMCPLUG next = 0;
@@ -96,7 +94,7 @@ void vexlControl::CheckHostBuildAndPlugins() {
         }
     }
     if (simEnabled)
-        ShowSimPluginEnabledDialog(m_mInst);
+        m_ui->ShowSimPluginEnabled(m_mInst);
 }
 
 // The installation's identity, for the user to send to support.
@@ -112,7 +110,7 @@ void vexlControl::FindDeviceType() {
     if (m_pluginEnabled) {
         int result = ConnectDevice();
         if (result != -1)
-            type = result & 0x7F;
+            type = ModelOfDeviceType(result);
     } else {
         vexlLog::Write(LOG_WARNING, "Plug-in is disabled, limiting functionality");
     }
@@ -170,10 +168,10 @@ void vexlControl::OpenExtraLogs() {
 }
 
 void vexlControl::SaveSettings() {
-    int type = m_lastDeviceType == -1 ? 1 : m_lastDeviceType;
+    int type = m_lastDeviceType == kModelUnknown ? int(kModelVexl165) : m_lastDeviceType;
     if (m_device) {
         type = m_device->GetDeviceType();
-        if (type == proto::kDeviceTypeUnknown)
+        if (type == kUnknownDeviceType)
             type = -1;
     }
     m_settings.debugLevel = m_debugLevel;
@@ -220,12 +218,12 @@ int vexlControl::ConnectDevice() {
 
 int vexlControl::IdentifyConnectedDevice() {
     int type = m_device->GetDeviceType();
-    if (type == proto::kDeviceTypeUnknown)
+    if (type == kUnknownDeviceType)
         type = -1;
     std::string typeName = GetDeviceTypeName(type);
     m_pcbRev = m_device->GetPcbRev();
-    if (type < 0 || type > 8) {
-        if (type >= 128 && type <= 136) {
+    if (!IsApplicationType(type)) {
+        if (IsBootLoaderType(type)) {
             m_bootLoaderRunning = true;
             vexlLog::Write(LOG_ERROR, "%s is running on %s", typeName.c_str(), kVexlDeviceName);
             ShowBox("ERROR: VEXL-Zentrel-USB Boot Loader is running, firmware is possibly "

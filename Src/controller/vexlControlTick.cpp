@@ -3,16 +3,16 @@
 // update and what follows from it. Work that belongs to inputs, outputs,
 // motion, homing, probing, spindle and encoder joins as those parts land.
 #include "DebugLog.h"
+#include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "LinkTypes.h"
 #include "NameTables.h"
 #include "StatusNames.h"
-#include "StatusWindows.h"
+#include "OutputSummary.h"
 #include "mcMsgEvent.h"
 #include "vexlControl.h"
 #include "vexlTimer.h"
 
-#include "Clock.h"
 
 namespace {
 
@@ -62,44 +62,46 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
                        (unsigned long)m_reenterCount);
         return;
     }
-    const int64_t started = platform::MonotonicNs();
+    const int64_t started = m_clock->NowNs();
     UpdatePollingStats();
     bool ioUpdates = false;
     bool configDue = TakeDueConfiguration(ioUpdates);
     bool reconfigure = false;
     bool usable = ProcessDeviceCommErrors(reconfigure);
-    int type = m_device ? m_device->GetDeviceType() : proto::kDeviceTypeUnknown;
-    if (type >= 0 && type <= 8 && usable) {
+    // The board's identity is read once per tick; it changes only when the
+    // link is re-established.
+    const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;
+    if (IsApplicationType(type) && usable) {
         if (configDue || reconfigure)
-            UpdateDeviceConfiguration();
-        TickWithStatus(ioUpdates);
+            UpdateDeviceConfiguration(type);
+        TickWithStatus(type, ioUpdates);
     }
-    m_tickWork.Add(uint64_t(platform::MonotonicNs() - started) / 1000);
+    m_tickWork.Add(uint64_t(m_clock->NowNs() - started) / 1000);
     m_notBusy = true;
 }
 
 // The board's configuration, sent with its packet timeouts suspended. The
 // signal map and the configuration packet join here as their parts land.
-void vexlControl::UpdateDeviceConfiguration() {
+void vexlControl::UpdateDeviceConfiguration(int deviceType) {
     {
         nfMutexLocker lock(m_configLock);
-        m_firstConfigPending = false;
+        m_configSchedule.FirstConfigurationRan();
     }
     m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutOk);
-    UpdateIOConfig();
+    UpdateIOConfig(deviceType);
     m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutNotOk);
 }
 
 // The host's signal mapping read again and the board's map sent; every input
 // is reported afresh since the host may have moved signals between pins.
-void vexlControl::UpdateIOConfig() {
+void vexlControl::UpdateIOConfig(int deviceType) {
     vexlLog::Write(LOG_INFO, "Updating I/O config");
-    int type = m_device->GetDeviceType() & 0x7F;
-    m_configError = m_pins.ScanIOSignalMapping(type, m_device->GetPcbRev(), m_settings);
-    m_pins.UpdateInputsToMach(true);
+    m_configError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType), m_device->GetPcbRev(),
+                                               m_settings);
+    m_pins.UpdateInputsToMach(m_device->GetStatus(), true);
 }
 
-void vexlControl::TickWithStatus(bool ioUpdates) {
+void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     if (ioUpdates)
         m_pins.UpdateOutputsFromMach();
     if (!m_device->pgdUpdate()) {
@@ -107,40 +109,41 @@ void vexlControl::TickWithStatus(bool ioUpdates) {
                        kVexlDeviceName);
         return;
     }
-    int32_t code = 0;
-    std::string text;
-    if (m_device->GetDeviceSystemError(&code, &text)) {
+    // Everything below reads this one reply.
+    const StatusSnapshot status = m_device->GetStatus();
+    if (status.systemError != 0) {
         DisableHost("pgd system error in main loop");
-        vexlLog::Write(LOG_ERROR, "Device system error %d (%s) from update", code,
-                       PacketStatusName(code).c_str());
-        vexlLog::Write(LOG_ERROR, "Device System Error msg '%s'", text.c_str());
-        vexlLog::StatusLine(m_instanceValue, "DEVICE ERROR '" + text + "'");
+        vexlLog::Write(LOG_ERROR, "Device system error %d (%s) from update", status.systemError,
+                       PacketStatusName(status.systemError).c_str());
+        vexlLog::Write(LOG_ERROR, "Device System Error msg '%s'", status.systemErrorText.c_str());
+        vexlLog::StatusLine(m_instanceValue, "DEVICE ERROR '" + status.systemErrorText + "'");
     }
-    if (!m_device->IsThreading()) {
+    if (!status.Threading()) {
         m_threadingRpmLowLatch = false;
-    } else if (m_device->IsThreadingRpmLow() && !m_threadingRpmLowLatch) {
+    } else if (status.ThreadingRpmLow() && !m_threadingRpmLowLatch) {
         m_threadingRpmLowLatch = true;
         vexlLog::Write(LOG_ERROR, "Got Threading RPM Low from device");
         vexlLog::StatusLine(m_instanceValue, "RPM too low, threading motion corrupt");
     }
-    m_statusWindows->Feed(m_device->GetDeviceType(), m_device->GetInputs(),
-                          m_device->GetAllOutputInfo(), m_device->GetEncoderPosition());
-    uint32_t now = platform::MonotonicMs();
+    m_ui->FeedStatusWindows(
+        deviceType, status,
+        SummariseOutputs(status, m_device->OutputBits(), deviceType, m_outputConfig));
+    uint32_t now = m_clock->NowMs();
     if (now - m_lastStatusWindowPost >= kStatusWindowEveryMs) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
     if (ioUpdates) {
-        m_pins.UpdateInputsToMach(false);
-        WriteIoLogRecord();
+        m_pins.UpdateInputsToMach(status, false);
+        WriteIoLogRecord(status);
     }
 }
 
 // One line per change of the board's input or output word.
-void vexlControl::WriteIoLogRecord() {
+void vexlControl::WriteIoLogRecord(const StatusSnapshot& status) {
     if (!m_ioLog.IsOpen())
         return;
-    uint32_t inputs = m_device->IsConnected() ? m_device->GetInputs() : 0;
+    uint32_t inputs = m_device->IsConnected() ? status.inputs : 0;
     uint32_t outputs = m_device->OutputBits();
     if (int64_t(inputs) == m_ioLogInputs && int64_t(outputs) == m_ioLogOutputs)
         return;
@@ -182,7 +185,7 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         bool firstPending;
         {
             nfMutexLocker lock(m_configLock);
-            firstPending = m_firstConfigPending;
+            firstPending = m_configSchedule.FirstPending();
         }
         reconfigure = !firstPending;
         vexlLog::Write(LOG_INFO, "%s%sSYNC config request", "ProcessDeviceCommErrors ",
@@ -192,7 +195,7 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
 }
 
 void vexlControl::UpdatePollingStats() {
-    uint32_t now = platform::MonotonicMs();
+    uint32_t now = m_clock->NowMs();
     if (m_haveLastTick) {
         uint32_t delta = now - m_lastTickTime;
         m_allPoll.Add(delta);

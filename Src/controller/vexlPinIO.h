@@ -17,6 +17,7 @@
 
 class DidazIraDevice;
 class vexlSettings;
+struct StatusSnapshot;
 
 class vexlPinIO {
 public:
@@ -48,7 +49,7 @@ public:
     // signal map; true when a signal could not be placed.
     bool ScanIOSignalMapping(int deviceType, int pcbRevision, const vexlSettings& settings);
     void UpdateOutputsFromMach();
-    void UpdateInputsToMach(bool force);
+    void UpdateInputsToMach(const StatusSnapshot& status, bool force);
     // Removes every host signal from the pin; true when one was removed.
     bool UnMapPin(vexlIOSig& pin);
 

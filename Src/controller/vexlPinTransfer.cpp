@@ -25,11 +25,11 @@ void vexlPinIO::UpdateOutputsFromMach() {
     m_device->SetOutputBits(word);
 }
 
-void vexlPinIO::UpdateInputsToMach(bool force) {
+void vexlPinIO::UpdateInputsToMach(const StatusSnapshot& status, bool force) {
     const char* prefix = "UpdateInputsToMach: ";
     uint32_t inputs = 0;
     if (m_device != nullptr && m_device->IsConnected())
-        inputs = m_device->GetInputs();
+        inputs = status.inputs;
     nfMutexLocker lock(m_ioMapLock);
     for (auto& [io, pin] : m_inputMap) {
         if (pin->inputMask == 0) {

@@ -33,8 +33,6 @@ constexpr DeviceTypeEntry kDeviceTypes[] = {
     {-1, "Unknown VEXL device"},
 };
 
-constexpr int kUnknownTypeStored = 255;
-
 constexpr const char* kPcbRevNames[] = {
     "Rev A", "Rev B", "Rev C", "Rev D", "Rev R", "Rev F", "Rev G", "Rev H",
 };
@@ -42,7 +40,7 @@ constexpr const char* kPcbRevNames[] = {
 } // namespace
 
 std::string GetDeviceTypeName(int type) {
-    const int key = type == kUnknownTypeStored ? -1 : type;
+    const int key = type == kUnknownDeviceType ? -1 : type;
     for (const DeviceTypeEntry& entry : kDeviceTypes) {
         if (entry.type == key)
             return entry.name;
@@ -57,3 +55,30 @@ std::string GetPcbRevName(int revision) {
         return kPcbRevNames[revision];
     return "INVALID";
 }
+
+bool IsApplicationType(int deviceType) { return deviceType >= 0 && deviceType < kModelCount; }
+
+bool IsBootLoaderType(int deviceType) {
+    return IsApplicationType(deviceType - kBootLoaderTypeOffset);
+}
+
+bool IsKnownDeviceType(int deviceType) {
+    return IsApplicationType(deviceType) || IsBootLoaderType(deviceType);
+}
+
+int ModelOfDeviceType(int deviceType) {
+    if (IsApplicationType(deviceType))
+        return deviceType;
+    if (IsBootLoaderType(deviceType))
+        return deviceType - kBootLoaderTypeOffset;
+    return kModelUnknown;
+}
+
+bool UsesVexl168StatusWindow(int deviceType) {
+    const int model = ModelOfDeviceType(deviceType);
+    return model == kModelVexl168 || model == kModelVexl169;
+}
+
+bool HasRelayLamp(int deviceType) { return deviceType == kModelVexl158; }
+
+bool SwapsSpindlePinLamps(int deviceType) { return deviceType == kModelVexl168; }

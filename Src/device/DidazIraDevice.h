@@ -12,32 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "DeviceTypes.h"
 #include "LinkTypes.h"
 #include "MessageQueue.h"
 #include "Protocol.h"
+#include "StatusSnapshot.h"
 #include "nfThread.h"
 
 class vexCommsDevice;
 class vexlExtraLog;
-
-// The output summary for the status windows.
-struct OutputInfo {
-    bool valid = false;
-    uint32_t commanded = 0;
-    uint32_t driven = 0;
-    uint32_t extra = 0;
-    uint16_t expandedInputs = 0;
-};
-
-// The parts of the board's configuration the output summary reads; filled
-// by the configuration packet's owner.
-struct OutputConfigView {
-    std::array<uint8_t, 4> stepDirMode{};  // per motor: 0 off, 1 or 2
-    int spindlePinSelect = 0;              // 1 or 2
-    bool expandedInputs = false;
-    uint32_t cpFreqDisabled = 0;
-    std::array<uint32_t, 2> chargePumpMasks{};
-};
 
 class DidazIraDevice {
 public:
@@ -58,7 +41,6 @@ public:
     std::string GetDevSysErrMsg();
     int SetMachineEnable(bool enable, int subCmd);
     void SendOutputs();
-    OutputInfo GetAllOutputInfo();
 
     // ---- signal map: roles 0..19 (see proto::map), charge pumps 0 and 1
     void IOSignalMap_Clear();
@@ -95,25 +77,10 @@ public:
     void SetSyncOutputsMask(uint32_t mask) { m_syncOutputsMask = mask; }
     uint32_t SyncOutputsMask() const { return m_syncOutputsMask; }
     void SetSpindleRunning(bool on) { m_spindleRunning = on; }
-    void SetOutputConfig(const OutputConfigView& view);
     vexCommsDevice* Transport() const { return m_transport.get(); }
 
-    // Accessors of the latest status; 0 (or -1 where stated) without one.
-    uint32_t GetInputs();
-    int32_t GetMotorPosition(int motor);
-    int32_t GetFreeBufferEntries();
-    int32_t GetMoveId();
-    bool IsThreadingRpmLow();
-    bool IsThreading();
-    bool IsDeviceStopped();
-    int32_t GetSpindleOutputValue();
-    float GetSpindleRPM();
-    int32_t GetEncoderPosition();
-    int32_t GetGcodeLine();  // -1 without status
-    bool GetDeviceSystemError(int32_t* code, std::string* text);
-    bool StatusValid();
-    // A copy of the latest STAT reply; false without one.
-    bool CopyStatus(std::array<uint8_t, proto::kStatReplySize>& out);
+    // The latest status, whole: one poll's reply. Invalid before the first.
+    StatusSnapshot GetStatus();
 
     // Identity.
     int GetDeviceType();  // 255 when unknown
@@ -162,18 +129,14 @@ private:
     std::atomic<bool> m_spindleRunning{false};
 
     // Status, guarded by m_statusMutex.
-    std::array<uint8_t, proto::kStatReplySize> m_status{};
-    std::array<uint8_t, proto::kStatReplySize> m_prevStatus{};
-    bool m_statusValid = false;
-    bool m_prevStatusValid = false;
-    std::string m_sysErrMsg = "No Device System Error Message";
-    OutputConfigView m_outputConfig;
+    StatusSnapshot m_status;
+    StatusSnapshot m_prevStatus;
     std::array<uint8_t, proto::kMapSize> m_signalMap{'M', 'A', 'P', ' '};
 
     // Identity, guarded by m_statusMutex.
     bool m_identityValid = false;
     std::array<uint8_t, proto::kInfoReplySize> m_info{};
-    int m_deviceType = proto::kDeviceTypeUnknown;
+    int m_deviceType = kUnknownDeviceType;
     std::string m_serial = "00000";
     int m_pcbRev = -1;
 

@@ -141,7 +141,7 @@ void DidazIraDevice::ResetIdentity() {
     nfMutexLocker lock(m_statusMutex);
     m_identityValid = false;
     m_info.fill(0);
-    m_deviceType = proto::kDeviceTypeUnknown;
+    m_deviceType = kUnknownDeviceType;
     m_serial = "00000";
     m_pcbRev = -1;
 }
@@ -198,11 +198,11 @@ bool DidazIraDevice::pgdGetStatus() {
         }
     }
 
-    std::string sysErr = kNoSysErr;
-    if (proto::GetI32(reply.data() + proto::stat::kSysErrorCode) != 0)
-        sysErr = GetDevSysErrMsg();
-    uint16_t flags = proto::GetU16(reply.data() + proto::stat::kFlags);
-    if (!m_probeLatchRead && (flags & proto::stat::kFlagProbeTriggered)) {
+    StatusSnapshot snapshot = DecodeStatusReply(reply.data(), reply.size());
+    snapshot.systemErrorText = kNoSysErr;
+    if (snapshot.systemError != 0)
+        snapshot.systemErrorText = GetDevSysErrMsg();
+    if (!m_probeLatchRead && snapshot.ProbeTriggered()) {
         vexlLog::Write(LOG_DEBUG, "%sprobe triggered, reading latches", prefix);
         if (ReadProbeLatch()) {
             std::array<int32_t, 4> latch = ProbeLatch();
@@ -211,19 +211,15 @@ bool DidazIraDevice::pgdGetStatus() {
         }
         m_probeLatchRead = true;
     }
-    if (!m_probeDone && (flags & proto::stat::kFlagProbeDone)) {
+    if (!m_probeDone && snapshot.ProbeDone()) {
         vexlLog::Write(LOG_DEBUG, "%sprobe done", prefix);
         m_probeDone = true;
     }
 
     nfMutexLocker status(m_statusMutex);
-    if (m_statusValid) {
+    if (m_status.valid)
         m_prevStatus = m_status;
-        m_prevStatusValid = true;
-    }
-    m_status = reply;
-    m_statusValid = true;
-    m_sysErrMsg = sysErr;
+    m_status = std::move(snapshot);
     return true;
 }
 
@@ -319,7 +315,7 @@ int DidazIraDevice::SetMachineEnable(bool enable, int subCmd) {
         vexlLog::Write(LOG_DEBUG, "%s while comms error", prefix);
         return proto::DEV_CANNOT_COMMUNICATE;
     }
-    if (GetDeviceType() >= proto::kBootLoaderOffset) {
+    if (GetDeviceType() >= kBootLoaderTypeOffset) {  // boot loader, or no identity
         m_enable = false;
         if (enable) {
             vexlLog::Write(LOG_WARNING, "%s(%d,%d) with bootloader, ignored, force disabled", prefix,

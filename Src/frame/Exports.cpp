@@ -9,10 +9,12 @@
 #include "DebugOutput.h"
 #include "DynamicLibrary.h"
 #include "FileNameCheck.h"
+#include "GuiDispatch.h"
 #include "GuiThread.h"
 #include "HostApi.h"
 #include "PluginApp.h"
 #include "PluginState.h"
+#include "VexlVersion.h"
 #include "vexlControl.h"
 
 #define VEXL_EXPORT extern "C" __attribute__((visibility("default")))
@@ -21,7 +23,6 @@ namespace {
 
 constexpr const char* kDeveloper = "VEXL";
 constexpr const char* kDescription = "VEXL-Zentrel-USB - Quillmark";
-constexpr const char* kVersion = "0.53.263";
 
 std::mutex gLoadLock;  // serialises mcPluginLoad and mcPluginUnload
 std::atomic<bool> gFileNameChecked{false};
@@ -49,10 +50,10 @@ wxCommandEvent InstanceRequest(wxEventType type, MINSTANCE inst) {
 bool QueueAndWait(wxCommandEvent event, std::chrono::milliseconds step) {
     frame::PendingRequest request;
     event.SetClientData(&request);
-    if (!frame::QueueToApp(event.Clone()))
+    if (!gui::QueueToApp(event.Clone()))
         return false;
     while (!request.done) {
-        if (!frame::HasApp())
+        if (!gui::HasApp())
             return request.done;
         std::this_thread::sleep_for(step);
     }
@@ -71,13 +72,13 @@ VEXL_EXPORT int32_t mcPluginLoad(HMCPLUG id) {
     std::lock_guard lock(gLoadLock);
     if (frame::StartGuiThread() != 0)
         return kMcNotCreated;
-    mcPluginRegister(id, kDeveloper, kDescription, kVersion, kMcPluginTypeMotionDevice);
+    mcPluginRegister(id, kDeveloper, kDescription, kVexlVersion, kMcPluginTypeMotionDevice);
     return kMcOk;
 }
 
 VEXL_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
     // The GUI thread may still be starting its loop.
-    while (!frame::GuiReady()) {
+    while (!gui::GuiReady()) {
         if (!frame::GuiThreadExists())
             return kMcNotCreated;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -130,7 +131,7 @@ VEXL_EXPORT int32_t mcPluginConfig(MINSTANCE inst) {
     if (CheckedController("mcPluginConfg", inst) == nullptr)
         return kMcInvalidInstance;
     wxCommandEvent event = InstanceRequest(VEXL_EVT_CONFIG, inst);
-    frame::QueueToApp(event.Clone());
+    gui::QueueToApp(event.Clone());
     return kMcOk;
 }
 
@@ -138,7 +139,7 @@ VEXL_EXPORT int32_t mcPluginDiag(MINSTANCE inst) {
     if (CheckedController("mcPluginDiag", inst) == nullptr)
         return kMcInvalidInstance;
     wxCommandEvent event = InstanceRequest(VEXL_EVT_DIAG, inst);
-    frame::QueueToApp(event.Clone());
+    gui::QueueToApp(event.Clone());
     return kMcOk;
 }
 

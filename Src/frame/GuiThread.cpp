@@ -10,6 +10,7 @@
 
 #include "DynamicLibrary.h"
 #include "PluginApp.h"
+#include "GuiDispatch.h"
 #include "PluginState.h"
 
 namespace frame {
@@ -38,19 +39,11 @@ std::mutex gThreadLock;  // protects the fields below
 std::thread gThread;
 std::shared_ptr<StartSignal> gStart;
 bool gWedged = false;  // a start never finished: refuse later loads
-std::thread::id gGuiThreadId;
-bool gGuiThreadRecorded = false;
 
 // The toolkit keeps pointers into argv; it must outlive the thread.
 int gArgc = 1;
 char gArg0[] = "VEXL-Zentrel-USB";
 char* gArgv[] = {gArg0, nullptr};
-
-void RecordGuiThread(bool recorded) {
-    std::lock_guard guard(gThreadLock);
-    gGuiThreadId = std::this_thread::get_id();
-    gGuiThreadRecorded = recorded;
-}
 
 void GuiThreadMain(std::shared_ptr<StartSignal> start) {
     // The library's own module: without it the toolkit has nothing to run in.
@@ -63,24 +56,24 @@ void GuiThreadMain(std::shared_ptr<StartSignal> start) {
         start->Signal(false);
         return;
     }
-    RecordGuiThread(true);
+    gui::RecordGuiThread(true);
     // Requests may be queued from now on; the loop handles them once it runs.
-    SetAppHandler(wxTheApp);
+    gui::SetAppHandler(wxTheApp);
     start->Signal(true);
     start.reset();
     if (wxTheApp->CallOnInit())
         wxTheApp->OnRun();
     // No event may be queued to the application from now on.
-    SetAppHandler(nullptr);
-    SetGuiReady(false);
+    gui::SetAppHandler(nullptr);
+    gui::SetGuiReady(false);
     wxTheApp->OnExit();
     wxEntryCleanup();
-    RecordGuiThread(false);
+    gui::RecordGuiThread(false);
 }
 
 // Ends the GUI thread's loop and waits for the thread to finish.
 void QuitAndJoin(std::thread& thread) {
-    QueueToApp(new wxThreadEvent(wxEVT_THREAD, QuitEventId()));
+    gui::QueueToApp(new wxThreadEvent(wxEVT_THREAD, QuitEventId()));
     thread.join();
 }
 
@@ -131,11 +124,6 @@ void StopGuiThread() {
 bool GuiThreadExists() {
     std::lock_guard guard(gThreadLock);
     return gThread.joinable();
-}
-
-bool OnGuiThreadOrNone() {
-    std::lock_guard guard(gThreadLock);
-    return !gGuiThreadRecorded || gGuiThreadId == std::this_thread::get_id();
 }
 
 }  // namespace frame

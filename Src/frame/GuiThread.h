@@ -10,8 +10,5 @@ int StartGuiThread();
 // Ends the event loop and waits for the thread.
 void StopGuiThread();
 bool GuiThreadExists();
-// True on the GUI thread while it exists, and on any thread before the GUI
-// thread has been recorded (the toolkit has no main thread then).
-bool OnGuiThreadOrNone();
 
 }  // namespace frame

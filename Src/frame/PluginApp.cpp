@@ -8,7 +8,9 @@
 
 #include "DebugLog.h"
 #include "NameTables.h"
+#include "GuiDispatch.h"
 #include "PluginState.h"
+#include "PluginWindows.h"
 #include "SafeMessage.h"
 #include "vexlControl.h"
 
@@ -65,7 +67,7 @@ bool wxMachVEXLPluginDLLApp::OnInit() {
     SetExitOnFrameDelete(false);
     // Controls' help texts (the status window's "Stay on top") need a provider.
     delete wxHelpProvider::Set(new wxSimpleHelpProvider);
-    frame::SetGuiReady(true);
+    gui::SetGuiReady(true);
     return true;
 }
 
@@ -86,7 +88,8 @@ void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
         vexlLog::Write(LOG_INFO, "%smInst %d initializing, id %d", prefix, inst, id);
         // A re-initialised slot must be waited on again by its next clean-up.
         frame::SetKillFlag(inst, false);
-        vexlControl* control = new (std::nothrow) vexlControl(id, inst);
+        vexlControl* control =
+            new (std::nothrow) vexlControl(id, inst, std::make_unique<vexlPluginWindows>());
         frame::OpenController(inst);
         frame::SetController(inst, control);
         vexlLog::Write(LOG_INFO, "%smInst %d initialize DONE", prefix, inst);
@@ -116,7 +119,7 @@ void wxMachVEXLPluginDLLApp::OnVEXLDiag(wxCommandEvent& event) {
 
 void wxMachVEXLPluginDLLApp::OnVEXLReceiveMessage(mcMsgEvent& event) {
     const char* prefix = "OnVEXLReceiveMessage: ";
-    int inst = frame::InstanceOf(event.m_instance);
+    int inst = gui::InstanceOf(event.m_instance);
     if (event.m_message != kMsgStatusUpdate) {
         vexlLog::Write(LOG_DEBUG, "%s%s(%ld) p1=%ld p2=%ld", prefix,
                        MessageName(event.m_message).c_str(), long(event.m_message),

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <shared_mutex>
-#include <wx/event.h>
 
 namespace frame {
 namespace {
@@ -13,9 +11,6 @@ std::atomic<vexlControl*> gInstances[kMaxInstances];
 std::atomic<bool> gKillFlags[kMaxInstances];
 std::atomic<int> gHandlersInside[kMaxInstances];
 std::atomic<bool> gClosing[kMaxInstances];
-std::shared_mutex gAppLock;  // exclusive while the app pointer changes
-wxEvtHandler* gApp = nullptr;  // guarded by gAppLock
-std::atomic<bool> gGuiReady{false};
 
 bool InRange(int inst) { return inst >= 0 && inst < kMaxInstances; }
 
@@ -64,27 +59,5 @@ void OpenController(int inst) {
     if (InRange(inst))
         gClosing[inst] = false;
 }
-
-void SetAppHandler(wxEvtHandler* app) {
-    std::unique_lock lock(gAppLock);
-    gApp = app;
-}
-
-bool HasApp() {
-    std::shared_lock lock(gAppLock);
-    return gApp != nullptr;
-}
-
-bool QueueToApp(wxEvent* event) {
-    std::shared_lock lock(gAppLock);
-    if (gApp == nullptr) {
-        delete event;
-        return false;
-    }
-    wxQueueEvent(gApp, event);
-    return true;
-}
-bool GuiReady() { return gGuiReady; }
-void SetGuiReady(bool ready) { gGuiReady = ready; }
 
 }  // namespace frame

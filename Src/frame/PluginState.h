@@ -1,13 +1,12 @@
 // The library's process-wide state: the instance table and the flags that
-// the host's threads poll while the GUI thread works for them.
+// the host's threads poll while the GUI thread works for them. The way to
+// the GUI thread itself is in GuiDispatch.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 class vexlControl;
-class wxEvtHandler;
-class wxEvent;
 
 namespace frame {
 
@@ -28,21 +27,6 @@ vexlControl* EnterController(int inst);
 void LeaveController(int inst);
 void CloseController(int inst);
 void OpenController(int inst);
-
-// The application object while the GUI thread runs its loop, else null.
-void SetAppHandler(wxEvtHandler* app);
-bool HasApp();
-// Hands an event to the application object, which takes ownership; without
-// one the event is deleted and the result is false. Safe against the GUI
-// thread ending at the same time.
-bool QueueToApp(wxEvent* event);
-
-// Set by the application's OnInit, cleared when the GUI thread ends.
-bool GuiReady();
-void SetGuiReady(bool ready);
-
-// The instance number an instance value names (its low 8 bits).
-inline int InstanceOf(int32_t instanceValue) { return instanceValue & 0xFF; }
 
 // A request a host thread waits on until the GUI thread has handled it.
 struct PendingRequest {

@@ -1,5 +1,7 @@
 #include "RealTimeStatus.h"
 
+#include "DeviceTypes.h"
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -23,8 +25,6 @@ const LampDefinition kSignals[] = {
     {"Input C", Bit(7), 0},   {"Servo Restart", 0, Bit(31)},
 };
 
-constexpr int kVexl168 = 3;
-constexpr int kBootLoaderBit = 0x80;
 // Terminals the VEXL-169 has and the VEXL-168 lacks.
 constexpr int kMissingOn168[] = {16, 4, 5, 6};
 constexpr int kServoRestartSlot = 28;
@@ -52,8 +52,7 @@ RealTimeStatusVEXL168::RealTimeStatusVEXL168() : RealTimeStatusBase(kSignals, kI
 }
 
 void RealTimeStatusVEXL168::AdaptToModel(int deviceType, int pcbRevision) {
-    // A boot loader reports the model's type with the top bit set.
-    bool is168 = deviceType >= 0 && (deviceType & ~kBootLoaderBit) == kVexl168;
+    bool is168 = ModelOfDeviceType(deviceType) == kModelVexl168;
     for (int slot : kMissingOn168)
         ShowSlot(slot, !is168);
     ShowSlot(kServoRestartSlot, !(is168 && pcbRevision == 0));

@@ -1,18 +1,12 @@
 #include "StatusWindows.h"
 
-#include "DidazIraDevice.h"
+#include "DeviceTypes.h"
+#include "OutputSummary.h"
 #include "RealTimeStatus.h"
 
 namespace {
 
 constexpr const char* kTitle = "VEXL-Zentrel-USB I/O Status";
-
-// VEXL-168 and VEXL-169 have the window with named terminals; the boot-loader
-// bit does not change the model, and an unknown type (255) takes the generic one.
-bool UsesVexl168Window(int deviceType) {
-    int model = deviceType == 255 ? -1 : (deviceType & 0x7F);
-    return model == 3 || model == 7;
-}
 
 }  // namespace
 
@@ -33,7 +27,7 @@ void vexlStatusWindows::Prepare(int deviceType, int pcbRevision, bool expandedIn
     if (!hasEncoder)
         m_generic->HideEncoderPosition();
     m_generic->ShowEncoderInputs(hasEncoder);
-    m_generic->ShowRelayLamp(deviceType == 5);
+    m_generic->ShowRelayLamp(HasRelayLamp(deviceType));
     m_vexl168->AdaptToModel(deviceType, pcbRevision);
     if (noUsableDevice) {
         m_generic->DisableLamps();
@@ -41,20 +35,20 @@ void vexlStatusWindows::Prepare(int deviceType, int pcbRevision, bool expandedIn
     }
 }
 
-void vexlStatusWindows::Feed(int deviceType, uint32_t inputBits, const OutputInfo& outputs,
-                             int32_t encoder) {
+void vexlStatusWindows::Feed(int deviceType, const StatusSnapshot& status,
+                             const OutputInfo& outputs) {
     RealTimeStatusBase* window =
-        UsesVexl168Window(deviceType) ? static_cast<RealTimeStatusBase*>(m_vexl168) : m_generic;
-    window->UpdateInputs(inputBits);
+        UsesVexl168StatusWindow(deviceType) ? static_cast<RealTimeStatusBase*>(m_vexl168) : m_generic;
+    window->UpdateInputs(status.inputs);
     if (outputs.valid)
         window->UpdateOutputs(outputs.driven, outputs.extra, outputs.expandedInputs);
-    window->SetEncoderPosition(encoder);
+    window->SetEncoderPosition(status.encoder);
 }
 
 void vexlStatusWindows::Refresh(int deviceType) { WindowFor(deviceType)->RefreshLamps(); }
 
 RealTimeStatusBase* vexlStatusWindows::WindowFor(int deviceType) {
-    if (UsesVexl168Window(deviceType))
+    if (UsesVexl168StatusWindow(deviceType))
         return m_vexl168;
     return m_generic;
 }

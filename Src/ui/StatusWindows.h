@@ -10,6 +10,7 @@ class RealTimeStatusBase;
 class RealTimeStatus;
 class RealTimeStatusVEXL168;
 struct OutputInfo;
+struct StatusSnapshot;
 
 class vexlStatusWindows {
 public:
@@ -25,7 +26,7 @@ public:
                  bool noUsableDevice);
     // Polling thread, every tick with a status: the board's bits as the
     // window of this device type records them.
-    void Feed(int deviceType, uint32_t inputBits, const OutputInfo& outputs, int32_t encoder);
+    void Feed(int deviceType, const StatusSnapshot& status, const OutputInfo& outputs);
     // GUI thread, on the refresh message.
     void Refresh(int deviceType);
     // The window of this device type; GUI thread.

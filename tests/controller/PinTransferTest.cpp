@@ -31,7 +31,7 @@ protected:
 
 TEST_F(PinTransfer, AForcedPassReportsEveryInputThenOnlyChangesFollow) {
     BoardInputs(0x1 | 0x800);  // Input1 and EStop high
-    pins->UpdateInputsToMach(true);
+    pins->UpdateInputsToMach(device->GetStatus(), true);
     EXPECT_EQ(HostState("Input1"), 1);
     EXPECT_EQ(HostState("EStop"), 1);
     EXPECT_EQ(HostState("Input2"), 0);
@@ -40,12 +40,12 @@ TEST_F(PinTransfer, AForcedPassReportsEveryInputThenOnlyChangesFollow) {
     // Something else moves the host's view of Input2; an unchanged board
     // input is not reported again and leaves it alone.
     SetHostState("Input2", 1);
-    pins->UpdateInputsToMach(false);
+    pins->UpdateInputsToMach(device->GetStatus(), false);
     EXPECT_EQ(HostState("Input2"), 1);
 
     BoardInputs(0x800);  // Input1 falls
     size_t before = tree->LogMark();
-    pins->UpdateInputsToMach(false);
+    pins->UpdateInputsToMach(device->GetStatus(), false);
     EXPECT_EQ(HostState("Input1"), 0);
     auto lines = tree->LogSince(before);
     int reports = 0;
@@ -56,16 +56,16 @@ TEST_F(PinTransfer, AForcedPassReportsEveryInputThenOnlyChangesFollow) {
 
 TEST_F(PinTransfer, TheFirstPassReportsEvenWithoutForce) {
     BoardInputs(0);
-    pins->UpdateInputsToMach(false);
+    pins->UpdateInputsToMach(device->GetStatus(), false);
     EXPECT_TRUE(Logged("UpdateInputsToMach: updating input 'Input1' (0x1) to 0 (force=0)"));
 }
 
 TEST_F(PinTransfer, InputsReadLowOnceTheBoardIsGone) {
     BoardInputs(0x1);
-    pins->UpdateInputsToMach(true);
+    pins->UpdateInputsToMach(device->GetStatus(), true);
     EXPECT_EQ(HostState("Input1"), 1);
     device->Disconnect();
-    pins->UpdateInputsToMach(false);
+    pins->UpdateInputsToMach(device->GetStatus(), false);
     EXPECT_EQ(HostState("Input1"), 0);
 }
 
@@ -94,9 +94,9 @@ TEST_F(PinTransfer, AnInputMappedToESTopReachesTheHostsSignal) {
     MapSignal(164, "EStop");
     pins->ScanIOSignalMapping(3, 1, settings);
     BoardInputs(0);
-    pins->UpdateInputsToMach(true);
+    pins->UpdateInputsToMach(device->GetStatus(), true);
     BoardInputs(0x800);
-    pins->UpdateInputsToMach(false);
+    pins->UpdateInputsToMach(device->GetStatus(), false);
     HMCSIG sig = 0;
     ASSERT_EQ(api().mcSignalGetHandle(0, 164, &sig), 0);
     int32_t state = -1;

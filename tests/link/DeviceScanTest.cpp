@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "CommTimeouts.h"
+#include "CommTimeoutsRepair.h"
 #include "ComNameRegistry.h"
 #include "DeviceScan.h"
 #include "LinkFixture.h"

@@ -1,8 +1,11 @@
 // The device session against a board on a real pseudo-terminal: connect,
 // identity, status, outputs, enable, and the packet exchange's rules.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "LinkFixture.h"
+#include "OutputSummary.h"
 #include "Protocol.h"
 #include "vexCommsDevice.h"
 
@@ -30,10 +33,10 @@ TEST_F(LinkTest, ConnectsByLowerCaseNameAndReadsIdentityAndStatus) {
     int fw[3];
     device.GetFirmwareVersion(fw);
     EXPECT_EQ(fw[0] * 10000 + fw[1] * 100 + fw[2], 10204);
-    EXPECT_EQ(device.GetInputs(), 0x00A5u);
-    EXPECT_EQ(device.GetMotorPosition(1), -20);
-    EXPECT_EQ(device.GetMotorPosition(4), 0);
-    EXPECT_TRUE(Logged("GetMotorPosition(4) bad motor"));
+    StatusSnapshot status = device.GetStatus();
+    ASSERT_TRUE(status.valid);
+    EXPECT_EQ(status.inputs, 0x00A5u);
+    EXPECT_EQ(status.positions, (std::array<int32_t, 4>{10, -20, 30, -40}));
     EXPECT_TRUE(Logged("DeviceInfo: DevType 3 (VEXL-168), S/N '12345', Firmware Ver 1.2.4, PCB rev 2 (Rev C)"));
     EXPECT_TRUE(Logged("[INFO]: pgd::connect(com4)"));
 
@@ -44,7 +47,7 @@ TEST_F(LinkTest, ConnectsByLowerCaseNameAndReadsIdentityAndStatus) {
     ASSERT_TRUE(device.pgdUpdate());
     EXPECT_EQ(board.Outputs(), 0x81u);
     EXPECT_EQ(board.SyncMask(), 0x80u);
-    EXPECT_EQ(device.GetInputs(), 0x0F00u);
+    EXPECT_EQ(device.GetStatus().inputs, 0x0F00u);
 }
 
 struct AddressCase {
@@ -85,7 +88,7 @@ TEST_F(LinkTest, OldFirmwareStatusIsPaddedAndMarked) {
     AddBoard(4, config);
     DidazIraDevice device;
     ASSERT_EQ(device.connect("COM4"), 0);
-    EXPECT_EQ(device.GetGcodeLine(), -8888);
+    EXPECT_EQ(device.GetStatus().gcodeLine, -8888);
     EXPECT_TRUE(Logged("[WARNING]: pgdGetStatus: got Rev6 response, padding with zeros"));
 }
 
@@ -93,15 +96,14 @@ TEST_F(LinkTest, SystemErrorTextIsFetchedWithTheStatus) {
     boardsim::BoardSim& board = AddBoard(4);
     DidazIraDevice device;
     ASSERT_EQ(device.connect("COM4"), 0);
-    int32_t code = -1;
-    std::string text;
-    EXPECT_FALSE(device.GetDeviceSystemError(&code, &text));
-    EXPECT_EQ(text, "No Device System Error Message");
+    StatusSnapshot status = device.GetStatus();
+    EXPECT_EQ(status.systemError, 0);
+    EXPECT_EQ(status.systemErrorText, "No Device System Error Message");
     board.RaiseSystemError(12, "Stepper driver overheated");
     ASSERT_TRUE(device.pgdUpdate());
-    EXPECT_TRUE(device.GetDeviceSystemError(&code, &text));
-    EXPECT_EQ(code, 12);
-    EXPECT_EQ(text, "Stepper driver overheated");
+    status = device.GetStatus();
+    EXPECT_EQ(status.systemError, 12);
+    EXPECT_EQ(status.systemErrorText, "Stepper driver overheated");
 }
 
 struct EnableCase {
@@ -271,24 +273,62 @@ TEST_F(LinkTest, OutputSummaryCombinesCommandedDrivenAndExtraBits) {
     config.deviceType = 3;
     boardsim::BoardSim& board = AddBoard(4, config);
     DidazIraDevice device;
-    EXPECT_FALSE(device.GetAllOutputInfo().valid);
-    ASSERT_EQ(device.connect("COM4"), 0);
     OutputConfigView view;
     view.stepDirMode = {1, 2, 0, 0};
     view.spindlePinSelect = 1;
     view.chargePumpMasks = {0x1000, 0x2000};
-    device.SetOutputConfig(view);
+    EXPECT_FALSE(SummariseOutputs(device.GetStatus(), 0, 3, view).valid);
+    ASSERT_EQ(device.connect("COM4"), 0);
     device.SetOutputBits(0x5);
     // Motors 0 and 1 stepping, motor 2 too but without a step/dir mode;
     // spindle output and charge pump on.
     board.SetOutputFlags(0x0007 | 0x4000 | 0x8000);
     ASSERT_TRUE(device.pgdUpdate());
-    OutputInfo info = device.GetAllOutputInfo();
+    OutputInfo info =
+        SummariseOutputs(device.GetStatus(), device.OutputBits(), device.GetDeviceType(), view);
     ASSERT_TRUE(info.valid);
     EXPECT_EQ(info.commanded, 0x5u);
     EXPECT_EQ(info.driven, 0x5u) << "the board drives what OUTP asked";
     EXPECT_EQ(info.extra, (1u << 1) | (1u << 4) | 0x200u | 0x1000u | 0x2000u);
     EXPECT_EQ(info.expandedInputs, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A reader beside the polling tick: whatever it takes is one reply whole, so
+// positions and the move id it reads together never come from two replies.
+TEST_F(LinkTest, StatusSnapshotConcurrencyPositionsAndMoveIdComeFromOneReply) {
+    boardsim::BoardSim& board = AddBoard(4);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    std::atomic<bool> polling{true};
+    std::atomic<int> mixed{0};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        while (polling) {
+            StatusSnapshot s = device.GetStatus();
+            if (!s.valid)
+                continue;
+            ++seen;
+            for (int32_t p : s.positions) {
+                if (p != s.moveId * 10)
+                    ++mixed;
+            }
+        }
+    });
+    for (int32_t id = 1; id <= 200; ++id) {
+        // The board changes both while no poll is in flight.
+        board.SetPositions({id * 10, id * 10, id * 10, id * 10});
+        board.SetMoveId(id);
+        ASSERT_TRUE(device.pgdUpdate());
+        ASSERT_EQ(device.GetStatus().moveId, id);
+    }
+    polling = false;
+    reader.join();
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 }  // namespace

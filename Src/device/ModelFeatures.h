@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "DeviceTypes.h"
+
 // Bits of a model's feature word.
 enum DeviceFeature : uint32_t {
     DeviceFeature_ChargePump = 1u << 0,
@@ -15,25 +17,6 @@ enum DeviceFeature : uint32_t {
     DeviceFeature_StepDirCommon = 1u << 4,
     DeviceFeature_ZoduderirMode = 1u << 5,
 };
-
-// Device type codes of the nine models (boot loaders add bit 7).
-enum DeviceModel : int {
-    kModelUnknown = -1,
-    kModelVexl150 = 0,
-    kModelVexl165 = 1,
-    kModelVexl151 = 2,
-    kModelVexl168 = 3,
-    kModelVexl153 = 4,
-    kModelVexl158 = 5,
-    kModelVexl157 = 6,
-    kModelVexl169 = 7,
-    kModelVexl170 = 8,
-};
-constexpr int kModelCount = 9;
-
-// The model of a device type: bit 7 (boot loader) cleared; -1 for an unknown
-// device (-1, 255) and for any code that names no model.
-int ModelOfDeviceType(int deviceType);
 
 // The table's word for a type (bit 7 ignored); 0 for an unknown type. On the
 // VEXL-150 and VEXL-165 the encoder and Zoduderir bits need PCB revision 1 or

@@ -61,13 +61,6 @@ bool RuleStepDirCommon(int m) {
 
 } // namespace
 
-int ModelOfDeviceType(int deviceType) {
-    if (deviceType < 0)
-        return kModelUnknown;
-    const int model = deviceType & 0x7F;
-    return model < kModelCount ? model : kModelUnknown;
-}
-
 uint32_t ModelFeatureWord(int deviceType) {
     const int model = ModelOfDeviceType(deviceType);
     return model == kModelUnknown ? 0u : kModelFeatures[model];

@@ -9,9 +9,8 @@
 
 #include "BoxAutomation.h"
 #include "DebugLog.h"
-#include "GuiThread.h"
+#include "GuiDispatch.h"
 #include "NameTables.h"
-#include "PluginState.h"
 #include "mcMsgEvent.h"
 
 namespace {
@@ -46,7 +45,7 @@ safeWxMessageBase::safeWxMessageBase(int instance, wxString message, wxString ca
 safeWxMessageBase::~safeWxMessageBase() { delete m_condition; }
 
 int32_t safeWxMessageBase::Display() {
-    if (!frame::OnGuiThreadOrNone()) {
+    if (!gui::OnGuiThreadOrNone()) {
         vexlLog::Write(LOG_DEBUG, "%sposting msg to main thread", kPrefix);
         m_condition = new nfCondition(m_mutex);
         m_mutex.Lock();

@@ -7,7 +7,7 @@
 #include "DebugLog.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
-#include "vexlControl.h"
+#include "VexlVersion.h"
 
 namespace {
 
@@ -25,11 +25,6 @@ std::string Printable(std::string text) {
             c = '?';
     }
     return text;
-}
-
-// Application types 0..8 and their boot loaders 128..136.
-bool IsKnownType(int type) {
-    return (type >= 0 && type <= 8) || (type >= 128 && type <= 136);
 }
 
 std::string VersionText(const int (&version)[3], const char* whenZero) {
@@ -94,7 +89,7 @@ VersionReport ComposeVersionReport(const std::string& machBuild, const std::stri
     report.device = GetDeviceTypeName(device.type) + " [" + GetPcbRevName(device.pcbRev) +
                     " PCB] on " + Printable(device.port);
     report.pluginVersion = kVexlVersion;
-    if (IsKnownType(device.type)) {
+    if (IsKnownDeviceType(device.type)) {
         report.serialNumber = Printable(device.serialNumber);
         report.bootloaderVersion = VersionText(device.bootloader, " (no valid bootloader)");
         report.firmwareVersion = VersionText(device.firmware, " (no valid application firmware)");

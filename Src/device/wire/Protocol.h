@@ -121,7 +121,7 @@ constexpr size_t kFillerSize = 64;
 constexpr size_t kCrc = 72;
 }  // namespace info
 
-constexpr int kDeviceTypeUnknown = 255;
+// A board in its boot loader reports its model's type plus this.
 constexpr int kBootLoaderOffset = 128;
 constexpr int kMotionQueueEntries = 1024;
 constexpr int kTcpService = 22225;

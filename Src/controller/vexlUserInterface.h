@@ -1,0 +1,29 @@
+// What a controller asks of the plug-in's windows. The frame hands each
+// controller the real windows; the defaults here show nothing, so a
+// controller without windows still runs.
+#pragma once
+
+#include "HostApi.h"
+
+struct OutputInfo;
+struct StatusSnapshot;
+
+class vexlUserInterface {
+public:
+    virtual ~vexlUserInterface() = default;
+
+    // GUI thread, at start-up: the advisory dialogs.
+    virtual void ShowOldHostVersion(MINSTANCE inst, int currentBuild, int hostBuild) {}
+    virtual void ShowSimPluginEnabled(MINSTANCE inst) {}
+
+    // GUI thread, at start-up: titles, the lamps the model has, and all lamps
+    // off when no usable board was found.
+    virtual void PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs,
+                                      bool hasEncoder, bool noUsableDevice) {}
+    // Polling thread, every tick with a status.
+    virtual void FeedStatusWindows(int deviceType, const StatusSnapshot& status,
+                                   const OutputInfo& outputs) {}
+    // GUI thread: redraw the lamps, or bring the fitting window forward.
+    virtual void RefreshStatusWindows(int deviceType) {}
+    virtual void ShowStatusWindow(int deviceType) {}
+};
