@@ -30,8 +30,9 @@ std::string FeatureNames(uint8_t features) {
 }
 
 const char* const kRoleNames[proto::map::kRoleCount] = {
-    "m0++", "m0--", "m0home", "m1++", "m1--",    "m1home", "m2++",  "m2--",    "m2home", "m3++",
-    "m3--", "m3home", "probe", "index", "limitOverride", "estop", "thcOn", "thcUp", "thcDown", "timing",
+    "m0++",          "m0--",   "m0home", "m1++",  "m1--",    "m1home", "m2++",
+    "m2--",          "m2home", "m3++",   "m3--",  "m3home",  "probe",  "index",
+    "limitOverride", "estop",  "thcOn",  "thcUp", "thcDown", "timing",
 };
 
 // A mapped role: its input mask, "(low)" when it is active-low, and the

@@ -89,8 +89,7 @@ void FieldList::U8Array(const char* name, const PacketView& packet, size_t offse
     m_text += ']';
 }
 
-void FieldList::Text(const char* name, const PacketView& packet, size_t offset,
-                     size_t maxBytes) {
+void FieldList::Text(const char* name, const PacketView& packet, size_t offset, size_t maxBytes) {
     Start(name);
     m_text += '"';
     bool terminated = false;

@@ -129,9 +129,8 @@ int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out,
     }
     out.flush();
     if (result != PacketLogParse::Ok) {
-        err << "packetlog: " << options.path << ": " << PacketLogParseText(result)
-            << " at byte " << log.parsedBytes << ", after " << log.records.size()
-            << " records\n";
+        err << "packetlog: " << options.path << ": " << PacketLogParseText(result) << " at byte "
+            << log.parsedBytes << ", after " << log.records.size() << " records\n";
         return 1;
     }
     return 0;

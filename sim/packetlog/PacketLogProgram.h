@@ -25,7 +25,6 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
                          std::string& error);
 
 // args without the program name.
-int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out,
-                        std::ostream& err);
+int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace packetlog

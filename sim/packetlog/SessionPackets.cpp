@@ -53,8 +53,8 @@ std::string StatusFlagNames(uint16_t flags) {
 }
 
 std::string Version(const PacketView& packet, size_t offset) {
-    return std::to_string(packet.I32(offset)) + "." + std::to_string(packet.I32(offset + 4)) +
-           "." + std::to_string(packet.I32(offset + 8));
+    return std::to_string(packet.I32(offset)) + "." + std::to_string(packet.I32(offset + 4)) + "." +
+           std::to_string(packet.I32(offset + 8));
 }
 
 } // namespace
