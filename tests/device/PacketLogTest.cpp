@@ -10,6 +10,8 @@
 #include "PacketLog.h"
 #include "PacketLogReader.h"
 
+using namespace packetlog;
+
 using devtest::Bytes;
 
 namespace {

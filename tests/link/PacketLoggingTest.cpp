@@ -4,6 +4,8 @@
 #include "PacketLogReader.h"
 #include "Protocol.h"
 
+using namespace packetlog;
+
 namespace {
 
 std::string CodeOf(const std::vector<uint8_t>& packet) {
