@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +28,12 @@ public:
     enum ConnType { ConnNone = 0, ConnTCP = 1, ConnUDP = 2, ConnCOM = 3, ConnUSB = 4 };
     enum EnableSubCmd { EnabNoCmd = 0, EnabPktTimeoutOk = 1, EnabPktTimeoutNotOk = 2, EnabCommsClose = 3 };
 
+    // Makes the transport for a connection type (ConnTCP, ConnUDP, ConnCOM);
+    // tests give one that plays a script instead of a real port.
+    using TransportFactory = std::function<std::unique_ptr<vexCommsDevice>(int connType)>;
+
     DidazIraDevice();
+    explicit DidazIraDevice(TransportFactory factory);
     virtual ~DidazIraDevice();
     DidazIraDevice(const DidazIraDevice&) = delete;
     DidazIraDevice& operator=(const DidazIraDevice&) = delete;
@@ -112,7 +118,10 @@ private:
     bool ReadProbeLatch();
     void BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]);
 
+    std::unique_ptr<vexCommsDevice> MakeTransport(int connType);
+
     // Link.
+    TransportFactory m_transportFactory;
     std::string m_address = "NoDevice";
     int m_connType = ConnNone;
     std::unique_ptr<vexCommsDevice> m_transport;

@@ -28,7 +28,19 @@ constexpr const char* kSysErrUnavailable = "Unable to retrieve device system err
 
 }  // namespace
 
-DidazIraDevice::DidazIraDevice() { std::srand(unsigned(std::time(nullptr))); }
+DidazIraDevice::DidazIraDevice() : DidazIraDevice(TransportFactory{}) {}
+
+DidazIraDevice::DidazIraDevice(TransportFactory factory) : m_transportFactory(std::move(factory)) {
+    std::srand(unsigned(std::time(nullptr)));
+}
+
+std::unique_ptr<vexCommsDevice> DidazIraDevice::MakeTransport(int connType) {
+    if (m_transportFactory)
+        return m_transportFactory(connType);
+    if (connType == ConnCOM)
+        return std::make_unique<vexVCOM>();
+    return std::make_unique<vexSocket>();
+}
 
 DidazIraDevice::~DidazIraDevice() {
     const char* prefix = "PGD destructor ";
@@ -55,8 +67,8 @@ int DidazIraDevice::connect(const std::string& address) {
         nfMutexLocker lock(m_packetMutex);
         if (strncasecmp(address.c_str(), "TCP", 3) == 0 || strncasecmp(address.c_str(), "UDP", 3) == 0) {
             m_connType = strncasecmp(address.c_str(), "TCP", 3) == 0 ? ConnTCP : ConnUDP;
-            auto socket = std::make_unique<vexSocket>();
-            if (socket->OSErrorCode() != 0)
+            auto socket = MakeTransport(m_connType);
+            if (socket == nullptr || socket->OSErrorCode() != 0)
                 return proto::DEV_INIT_FAILED;
             m_transport = std::move(socket);
             m_transportCreated = true;
@@ -65,7 +77,9 @@ int DidazIraDevice::connect(const std::string& address) {
                 return proto::DEV_NOT_FOUND;
         } else if (strncasecmp(address.c_str(), "COM", 3) == 0) {
             m_connType = ConnCOM;
-            m_transport = std::make_unique<vexVCOM>();
+            m_transport = MakeTransport(m_connType);
+            if (m_transport == nullptr)
+                return proto::DEV_INIT_FAILED;
             m_transportCreated = true;
             if (m_transport->OpenComms(address + ":115200") != 0)
                 return proto::DEV_NOT_FOUND;

@@ -13,6 +13,7 @@
 #include "GuiThread.h"
 #include "HostApi.h"
 #include "PluginApp.h"
+#include "PluginEntryPoints.h"
 #include "PluginState.h"
 #include "VexlVersion.h"
 #include "vexlControl.h"

@@ -3,7 +3,7 @@
 
 #include "DynamicLibrary.h"
 #include "SerialPort.h"
-#include "TestSupport.h"
+#include "PtySupport.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // a loaded machine or a sanitizer build does not make them flaky.
 #include "PeriodicTimer.h"
 
-#include "TestSupport.h"
+#include "PtySupport.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // (the board's end), the port under test opens the slave like a COM port.
 #include "SerialPort.h"
 
-#include "TestSupport.h"
+#include "PtySupport.h"
 
 #include <termios.h>
 

@@ -1,7 +1,7 @@
 // TCP client and listener on loopback.
 #include "TcpSocket.h"
 
-#include "TestSupport.h"
+#include "PtySupport.h"
 
 #include <netdb.h>
 

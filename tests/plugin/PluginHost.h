@@ -15,6 +15,7 @@
 #include "BoardSim.h"
 #include "DynamicLibrary.h"
 #include "HostApi.h"
+#include "PluginEntryPoints.h"
 #include "SimCoreClient.h"
 
 extern const std::string kModule;
@@ -25,28 +26,9 @@ std::string MakeHostTree(const char* profileText);
 // Removes a tree made above, with everything in it.
 void RemoveHostTree(const std::string& dir);
 
-struct EntryPoints {
-    McPluginLoadFn load = nullptr;
-    McPluginInitFn init = nullptr;
-    McPluginCleanupFn cleanup = nullptr;
-    McPluginMsgFn msg = nullptr;
-    McPluginMsgFn asyncMsg = nullptr;
-    McPluginConfigFn config = nullptr;
-    McPluginConfigFn diag = nullptr;
-    McPluginConfigFn probe = nullptr;
-    McPluginUnloadFn unload = nullptr;
-
+struct EntryPoints : PluginEntryPointTable {
     bool Resolve(const platform::DynamicLibrary& lib) {
-        load = reinterpret_cast<McPluginLoadFn>(lib.Symbol("mcPluginLoad"));
-        init = reinterpret_cast<McPluginInitFn>(lib.Symbol("mcPluginInit"));
-        cleanup = reinterpret_cast<McPluginCleanupFn>(lib.Symbol("mcPluginCleanup"));
-        msg = reinterpret_cast<McPluginMsgFn>(lib.Symbol("mcPluginMsg"));
-        asyncMsg = reinterpret_cast<McPluginMsgFn>(lib.Symbol("mcPluginAsyncMsg"));
-        config = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginConfig"));
-        diag = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginDiag"));
-        probe = reinterpret_cast<McPluginConfigFn>(lib.Symbol("mcPluginProbe"));
-        unload = reinterpret_cast<McPluginUnloadFn>(lib.Symbol("mcPluginUnload"));
-        return load && init && cleanup && msg && asyncMsg && config && diag && probe && unload;
+        return ResolvePluginEntryPoints(*this, [&](const char* name) { return lib.Symbol(name); });
     }
 };
 

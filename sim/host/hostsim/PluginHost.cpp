@@ -18,14 +18,6 @@ bool HasPluginSuffix(const std::string& name) {
     return true;
 }
 
-template <typename Fn>
-bool Resolve(LoadedPlugin& plugin, const char* name, Fn* fn, std::string* error) {
-    *fn = reinterpret_cast<Fn>(plugin.library.Symbol(name));
-    if (*fn == nullptr && error->empty())
-        *error = plugin.path + " lacks the entry point " + name;
-    return *fn != nullptr;
-}
-
 } // namespace
 
 bool PluginHost::LoadAll(const std::string& directory, std::string* error) {
@@ -55,18 +47,13 @@ bool PluginHost::LoadAll(const std::string& directory, std::string* error) {
             *error = "cannot load " + plugin->path + ": " + plugin->library.LastError();
             return false;
         }
-        PluginEntryPoints& e = plugin->entry;
-        bool ok = Resolve(*plugin, "mcPluginLoad", &e.load, error);
-        ok &= Resolve(*plugin, "mcPluginInit", &e.init, error);
-        ok &= Resolve(*plugin, "mcPluginCleanup", &e.cleanup, error);
-        ok &= Resolve(*plugin, "mcPluginMsg", &e.msg, error);
-        ok &= Resolve(*plugin, "mcPluginAsyncMsg", &e.asyncMsg, error);
-        ok &= Resolve(*plugin, "mcPluginConfig", &e.config, error);
-        ok &= Resolve(*plugin, "mcPluginDiag", &e.diag, error);
-        ok &= Resolve(*plugin, "mcPluginProbe", &e.probe, error);
-        ok &= Resolve(*plugin, "mcPluginUnload", &e.unload, error);
-        if (!ok)
+        const char* missing = nullptr;
+        if (!ResolvePluginEntryPoints(
+                plugin->entry, [&](const char* symbol) { return plugin->library.Symbol(symbol); },
+                &missing)) {
+            *error = plugin->path + " lacks the entry point " + missing;
             return false;
+        }
         plugins_.push_back(std::move(plugin));
     }
     return true;

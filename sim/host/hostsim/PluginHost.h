@@ -8,18 +8,9 @@
 
 #include "DynamicLibrary.h"
 #include "HostApi.h"
+#include "PluginEntryPoints.h"
 
-struct PluginEntryPoints {
-    McPluginLoadFn load = nullptr;
-    McPluginInitFn init = nullptr;
-    McPluginCleanupFn cleanup = nullptr;
-    McPluginMsgFn msg = nullptr;
-    McPluginMsgFn asyncMsg = nullptr;
-    McPluginConfigFn config = nullptr;
-    McPluginConfigFn diag = nullptr;
-    McPluginConfigFn probe = nullptr;
-    McPluginUnloadFn unload = nullptr;
-};
+using PluginEntryPoints = PluginEntryPointTable;
 
 struct LoadedPlugin {
     std::string path; // relative to the host tree, e.g. "Plugins/X.m4pw"
