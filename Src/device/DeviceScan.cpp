@@ -16,7 +16,7 @@ int ProbePort(const std::string& port, std::string& serial) {
     if (device.connect(port) != 0)
         return -1;
     int type = device.GetDeviceType();
-    if (type == 255)
+    if (type == kUnknownDeviceType)
         type = -1;
     serial = device.GetSerialNumber();
     vexlLog::Write(LOG_INFO, "Found device type %d (%s) s/n '%s' at %s\n", type,
