@@ -45,6 +45,8 @@ struct PlanItem {
     int32_t eventId = 0;  // Event: handed back by Step
     bool barrier = false; // Event: hold until ReleaseBarrier
     int32_t syncQueue = -1;
+    bool exactStop = false; // G61: stop at the end of this move
+    double tolerance = 0.0; // G64 P: how far a corner may be rounded
 };
 
 class Planner {
