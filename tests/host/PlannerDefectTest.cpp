@@ -23,7 +23,7 @@ TEST_F(PlannerBench, AMoveAfterAJogStartsWhereTheJogEnded) {
     struct Case {
         const char* what;
         bool continuous;    // else an incremental jog of 10
-        bool stopConfirmed; // the device answered the jog's stop request first
+        bool stopAsked; // the jog's stop request came before the line
     };
     const Case cases[] = {
         {"incremental, given at once", false, false},
@@ -34,28 +34,28 @@ TEST_F(PlannerBench, AMoveAfterAJogStartsWhereTheJogEnded) {
         SCOPED_TRACE(c.what);
         Profile({});
         StartMotionDevice();
-        std::vector<McPlannerSample> jog;
+        std::vector<McPlannerSample> jog = {Sample()}; // at rest before it
         ASSERT_EQ(sim().Jog(0, 0, 1, c.continuous ? 0.0 : 10.0, 50.0), kMcOk);
         if (c.continuous) {
             for (int i = 0; i < 300; ++i)
                 jog.push_back(Sample());
             ASSERT_EQ(sim().JogStop(0, 0), kMcOk);
-            if (c.stopConfirmed) {
+            if (c.stopAsked) {
                 while (jog.back().exType != kExStopRequest)
                     jog.push_back(Sample());
             }
         }
         ASSERT_EQ(GcodeResult("G91 G1 X5 F1200"), kMcOk);
         ASSERT_EQ(GcodeResult("G90"), kMcOk);
+        if (c.stopAsked)
+            ASSERT_EQ(api().mcMotionSetStill(0, 0), kMcOk); // only now
         std::vector<McPlannerSample> rest = RunToIdle();
         jog.insert(jog.end(), rest.begin(), rest.end());
-        const double jogEnd = [&] {
-            for (const McPlannerSample& s : jog) {
-                if (s.exType == kExStopRequest)
-                    return s.position[0];
-            }
-            return 0.0;
-        }();
+        double jogEnd = 0.0;
+        for (const McPlannerSample& s : jog) {
+            if (s.exType == kExJogContinuous || s.exType == kExJogIncremental)
+                jogEnd = s.position[0];
+        }
         if (!c.continuous) {
             EXPECT_EQ(jogEnd, 10 * kCounts);
         }
@@ -70,8 +70,8 @@ TEST_F(PlannerBench, AMoveAfterAJogStartsWhereTheJogEnded) {
 TEST_F(PlannerBench, AnArcAfterAJogTakesItsCentreFromWhereTheJogEnded) {
     Profile({});
     StartMotionDevice();
+    std::vector<McPlannerSample> samples = {Sample()};
     ASSERT_EQ(sim().Jog(0, 0, 1, 0.0, 50.0), kMcOk);
-    std::vector<McPlannerSample> samples;
     for (int i = 0; i < 300; ++i)
         samples.push_back(Sample());
     ASSERT_EQ(sim().JogStop(0, 0), kMcOk);
@@ -115,8 +115,8 @@ TEST_F(PlannerBench, FeedHoldBrakesWithinTheAccelerationLimitAndHoldsAMoveNotYet
     // 20 mm/s^2: a halt from 10 mm/s takes half a second.
     Profile({{"Motor0/MaxAccel", "20000"}});
     StartMotionDevice();
+    std::vector<McPlannerSample> samples = {Sample()};
     ASSERT_EQ(GcodeResult("G90 G1 X20 F600"), kMcOk);
-    std::vector<McPlannerSample> samples;
     for (int i = 0; i < 900; ++i)
         samples.push_back(Sample());
     ASSERT_EQ(sim().FeedHold(0, 1), kMcOk);
@@ -146,9 +146,9 @@ TEST_F(PlannerBench, FeedHoldBrakesWithinTheAccelerationLimitAndHoldsAMoveNotYet
 TEST_F(PlannerBench, StopExecutionBrakesWithinTheLimitAndAsksTheDeviceToConfirm) {
     Profile({{"Motor0/MaxAccel", "20000"}});
     StartMotionDevice();
+    std::vector<McPlannerSample> samples = {Sample()};
     ASSERT_EQ(GcodeResult("G90 G1 X30 F600"), kMcOk);
     ASSERT_EQ(GcodeResult("G1 X0"), kMcOk);
-    std::vector<McPlannerSample> samples;
     for (int i = 0; i < 1500; ++i)
         samples.push_back(Sample());
     ASSERT_EQ(sim().StopExecution(0), kMcOk);
@@ -168,8 +168,10 @@ TEST_F(PlannerBench, StopExecutionBrakesWithinTheLimitAndAsksTheDeviceToConfirm)
 TEST_F(PlannerBench, AnArcEndingJustOffItsCircleRunsSmoothlyAndTheToleranceFollowsTheUnits) {
     Profile({});
     StartMotionDevice();
+    std::vector<McPlannerSample> samples = {Sample()};
     ASSERT_EQ(GcodeResult("G90 G2 X10.0015 Y0 I5 J0 F3000"), kMcOk);
-    std::vector<McPlannerSample> samples = RunToIdle();
+    for (const McPlannerSample& s : RunToIdle())
+        samples.push_back(s);
     const SampleReport report = CheckSamples(samples, Limits());
     EXPECT_LE(report.accelRatio, 1.01) << "at sample " << report.worstAccelSample;
     EXPECT_EQ(LastMoving(samples).position[0], 10001.5);
@@ -188,8 +190,8 @@ TEST_F(PlannerBench, SoftLimitsRefuseMovesBeyondThemAndStopJogsAtThem) {
     Profile({{"Axis0/SoftEnabled", "1"}, {"Axis0/SoftMin", "-5"}, {"Axis0/SoftMax", "10"}});
     StartMotionDevice();
     // Each from X 0: lines past either end, full circles that reach past them.
-    for (const char* line :
-         {"G90 G1 X12 F1200", "G1 X-6", "G3 X0 Y0 I7 J0", "G2 X0 Y0 I-3 J0"}) {
+    ASSERT_EQ(GcodeResult("G90 F1200"), kMcOk);
+    for (const char* line : {"G1 X12", "G1 X-6", "G3 X0 Y0 I7 J0", "G2 X0 Y0 I-3 J0"}) {
         std::string error;
         EXPECT_EQ(GcodeResult(line, &error), kMcInvalidArg) << line;
         EXPECT_NE(error.find("soft limit"), std::string::npos) << line << ": " << error;
