@@ -47,8 +47,9 @@ TEST_F(PlannerBench, AMoveAfterAJogStartsWhereTheJogEnded) {
         }
         ASSERT_EQ(GcodeResult("G91 G1 X5 F1200"), kMcOk);
         ASSERT_EQ(GcodeResult("G90"), kMcOk);
-        if (c.stopAsked)
+        if (c.stopAsked) {
             ASSERT_EQ(api().mcMotionSetStill(0, 0), kMcOk); // only now
+        }
         std::vector<McPlannerSample> rest = RunToIdle();
         jog.insert(jog.end(), rest.begin(), rest.end());
         double jogEnd = 0.0;

@@ -154,8 +154,9 @@ TEST_F(PlannerBench, ProgramsEndOnTargetWithinEveryMotorsLimits) {
         EXPECT_LE(report.velocityRatio, 1.01);
         EXPECT_LE(report.accelRatio, 1.01)
             << "motor " << report.worstAccelMotor << " at sample " << report.worstAccelSample;
-        if (p.accelUsed > 0.0)
+        if (p.accelUsed > 0.0) {
             EXPECT_GE(report.accelRatio, p.accelUsed);
+        }
         for (int m = 0; m < 3; ++m)
             EXPECT_NEAR(samples.back().position[m], p.end[m], 1e-6) << "motor " << m;
         // The middle half of the feed moves (a rapid to the start is not one).
@@ -173,8 +174,9 @@ TEST_F(PlannerBench, ProgramsEndOnTargetWithinEveryMotorsLimits) {
             slowest = std::min(slowest, PathSpeed(samples, i, limits));
             fastest = std::max(fastest, PathSpeed(samples, i, limits));
         }
-        if (p.feed > 0.0)
+        if (p.feed > 0.0) {
             EXPECT_GE(slowest, 0.99 * p.feed) << "fastest " << fastest;
+        }
         std::printf("  %-60s %6zu samples, speed %.3f..%.3f, peak v %.3f a %.3f\n", p.name,
                     samples.size(), slowest, fastest, report.velocityRatio, report.accelRatio);
         sim().StopMotionDevice(0);

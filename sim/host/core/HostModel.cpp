@@ -172,6 +172,8 @@ void HostPlannerStep(int32_t inst, InstanceState& state, McPlannerSample* sample
         planner.ReleaseBarrier();
     const Planner::StepResult result = planner.Step(sample);
     ++state.samples;
+    if (state.recorder)
+        state.recorder->Write(*sample);
     for (int32_t id : result.events) {
         auto it = state.events.find(id);
         if (it == state.events.end())

@@ -292,4 +292,18 @@ int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int
     });
 }
 
+int32_t simCore_RecordSamples(int32_t inst, const char* path) {
+    const std::string file = boundedtext::TakeIn(path, 1024);
+    return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {
+        s.recorder.reset();
+        if (file.empty())
+            return kMcOk;
+        auto recorder = std::make_shared<SampleRecorder>();
+        if (!recorder->Open(file))
+            return kMcInvalidArg;
+        s.recorder = std::move(recorder);
+        return kMcOk;
+    });
+}
+
 } // extern "C"
