@@ -183,4 +183,46 @@ TEST_F(PlannerBench, ProgramsEndOnTargetWithinEveryMotorsLimits) {
     }
 }
 
+TEST_F(PlannerBench, ATolerancedCornerIsRoundedWithinItAndPassedFaster) {
+    struct Case {
+        const char* mode;
+        double tolerance; // mm
+        double cornerSpeed; // the least speed at the corners, mm/s
+    };
+    const Case cases[] = {{"G64", 0.0, 0.1}, {"G64 P0.05", 0.05, 5.0}, {"G64 P0.5", 0.5, 15.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Profile({});
+        StartMotionDevice();
+        std::vector<McPlannerSample> samples = {Sample()};
+        const std::vector<std::string> square = {std::string("G90 F1200 ") + c.mode, "G1 X10",
+                                                 "G1 Y10", "G1 X0", "G1 Y0"};
+        for (const std::string& line : square)
+            ASSERT_EQ(GcodeResult(line), kMcOk) << line;
+        for (const McPlannerSample& s : RunToIdle())
+            samples.push_back(s);
+        const std::vector<MotorLimits> limits = Limits();
+        const SampleReport report = CheckSamples(samples, limits);
+        EXPECT_LE(report.accelRatio, 1.01) << "at sample " << report.worstAccelSample;
+        double slowest = 1e9, farthest = 0.0;
+        for (size_t i = 1; i < samples.size(); ++i) {
+            const double x = samples[i].position[0] / 1000, y = samples[i].position[1] / 1000;
+            // Off the square's sides: the nearest of the four.
+            farthest = std::max(farthest, std::min({std::fabs(y), std::fabs(x - 10),
+                                                    std::fabs(y - 10), std::fabs(x)}));
+            // Through the three corners the path turns at (not where it starts and stops).
+            for (const auto& [cx, cy] : {std::pair{10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) {
+                if (std::hypot(x - cx, y - cy) < 1.0)
+                    slowest = std::min(slowest, PathSpeed(samples, i, limits));
+            }
+        }
+        EXPECT_LE(farthest, c.tolerance + 1e-9);
+        EXPECT_GE(slowest, c.cornerSpeed);
+        EXPECT_NEAR(samples.back().position[0], 0.0, 1e-6);
+        std::printf("  %-10s corners at %.3f mm/s, %.4f mm off the square, peak a %.3f\n", c.mode,
+                    slowest, farthest, report.accelRatio);
+        sim().StopMotionDevice(0);
+    }
+}
+
 } // namespace

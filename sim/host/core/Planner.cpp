@@ -87,16 +87,26 @@ int32_t Planner::Queue(PlanItem item) {
     Queued q;
     q.item = item;
     q.moveId = id;
-    Block* before = !queue_.empty() && queue_.back().isBlock ? &queue_.back().block : nullptr;
-    bool linked = false;
     if (item.kind == PlanItem::Kind::Line || item.kind == PlanItem::Kind::Arc ||
         item.kind == PlanItem::Kind::JogContinuous) {
         q.isBlock = true;
+        q.block.path = PathOf(item);
+        q.block.feed = item.feed > 0.0 ? item.feed : 0.0;
+    }
+    if (!RoundCorner(q))
+        Append(std::move(q));
+    return id;
+}
+
+// Links a block to the one queued before it when the path may run on
+// through the turn between them, and plans the queue's speeds again.
+void Planner::Append(Queued q) {
+    Block* before = !queue_.empty() && queue_.back().isBlock ? &queue_.back().block : nullptr;
+    bool linked = false;
+    if (q.isBlock) {
         Block& b = q.block;
-        b.path = PathOf(item);
-        b.feed = item.feed > 0.0 ? item.feed : 0.0;
         b.endFinal = !Blendable(q);
-        if (before != nullptr && Blendable(queue_.back()) && IsProgramMove(item) &&
+        if (before != nullptr && Blendable(queue_.back()) && IsProgramMove(q.item) &&
             b.path.length > 0.0) {
             const AxisVector none{};
             const double cap = std::min(CapsOf(before->path, rates_, before->feed, none).velocity,
@@ -120,7 +130,77 @@ int32_t Planner::Queue(PlanItem item) {
     }
     queue_.push_back(std::move(q));
     PlanBackward();
-    return id;
+}
+
+// G64 P: the corner between two lines becomes an arc tangent to both that
+// passes within the tolerance of the corner point (and takes at most half
+// of either line), so the path keeps its speed through it. Not done when
+// the running move would have to arrive slower than it already plans to.
+bool Planner::RoundCorner(Queued& q) {
+    if (!q.isBlock || q.item.tolerance <= 0.0 || q.block.path.arc ||
+        q.block.path.length <= 0.0 || !IsProgramMove(q.item) || queue_.empty() ||
+        !Blendable(queue_.back()) || queue_.back().block.path.arc)
+        return false;
+    Queued& last = queue_.back();
+    const AxisVector u1 = last.block.path.EndDirection(), u2 = q.block.path.StartDirection();
+    double cosine = 0.0;
+    for (size_t i = 0; i < u1.size(); ++i)
+        cosine += u1[i] * u2[i];
+    const double turn = std::acos(std::clamp(cosine, -1.0, 1.0));
+    if (turn < 1e-4 || turn > 3.14159265358979323846 - 1e-3)
+        return false; // straight on, or back the way it came
+    const double half = turn / 2;
+    const double byTolerance = q.item.tolerance / (1.0 / std::cos(half) - 1.0);
+    const double byLength = 0.5 * std::min(last.block.path.length, q.block.path.length);
+    const double r = std::min(byTolerance, byLength / std::tan(half));
+    if (r < 1e-9)
+        return false;
+    const double cut = r * std::tan(half);
+    PathSegment arc;
+    arc.arc = true;
+    const AxisVector& corner = last.block.path.end;
+    AxisVector inward{};
+    double norm = 0.0;
+    for (size_t i = 0; i < u1.size(); ++i) {
+        arc.start[i] = corner[i] - u1[i] * cut;
+        arc.end[i] = corner[i] + u2[i] * cut;
+        inward[i] = u2[i] - cosine * u1[i];
+        norm += inward[i] * inward[i];
+    }
+    norm = std::sqrt(norm);
+    for (size_t i = 0; i < u1.size(); ++i) {
+        inward[i] /= norm;
+        arc.centre[i] = arc.start[i] + inward[i] * r;
+        arc.e1[i] = -inward[i];
+        arc.e2[i] = u1[i];
+    }
+    arc.startRadius = arc.endRadius = r;
+    arc.sweep = turn;
+    arc.length = r * turn;
+
+    const Queued saved = last;
+    const size_t size = queue_.size();
+    const double committed = active_ ? NextEntry() : 0.0;
+    last.block.path = PathSegment::Line(last.block.path.start, arc.start);
+    Recap(last.block);
+    Queued round;
+    round.item = q.item;
+    round.item.kind = PlanItem::Kind::Arc;
+    round.moveId = q.moveId;
+    round.isBlock = true;
+    round.block.path = arc;
+    round.block.feed = q.block.feed;
+    round.block.corner = true;
+    Queued rest = q;
+    rest.block.path = PathSegment::Line(arc.end, q.block.path.end);
+    Append(std::move(round));
+    Append(std::move(rest));
+    if (NextEntry() + 1e-12 >= committed)
+        return true;
+    queue_.resize(size);
+    queue_.back() = saved;
+    PlanBackward();
+    return false;
 }
 
 // The speeds at which the queued blocks may start, from the tail (which
@@ -377,9 +457,11 @@ bool Planner::AdvanceBlock(StepResult* result) {
             run_.s = b.path.length;
             run_.v = p.exit;
         }
-        // This block is done.
-        ++movesDone_;
-        result->moveFinished = true;
+        // This block is done (a rounded corner belongs to the move after it).
+        if (!b.corner) {
+            ++movesDone_;
+            result->moveFinished = true;
+        }
         lastMoveId_ = run_.q.moveId;
         lastLine_ = run_.q.item.gcodeLine;
         if (queue_.empty() || !queue_.front().isBlock || !queue_.front().block.linked) {

@@ -107,6 +107,7 @@ private:
         double entry = 0.0;      // the speed it is planned to start at
         AxisVector startReserve{}, endReserve{};
         bool endFinal = false; // the turn at its end is known (or there is none)
+        bool corner = false;   // a corner rounded within the G64 tolerance
     };
     struct Queued {
         PlanItem item;
@@ -128,6 +129,8 @@ private:
     static bool IsProgramMove(const PlanItem& item);
     bool Blendable(const Queued& q) const;
     void Recap(Block& block) const;
+    void Append(Queued q);
+    bool RoundCorner(Queued& q);
     void PlanBackward();
     double NextEntry() const;
     bool HeldItem(const PlanItem& item) const;
