@@ -9,6 +9,8 @@ namespace {
 
 // A continuous jog runs towards a point this far away (units) until stopped.
 constexpr double kJogReach = 100000.0;
+// Slower than this share of the moves' top speed, a turn is not worth blending.
+constexpr double kCrawl = 0.05;
 
 } // namespace
 
@@ -112,7 +114,9 @@ void Planner::Append(Queued q) {
             const double cap = std::min(CapsOf(before->path, rates_, before->feed, none).velocity,
                                         CapsOf(b.path, rates_, b.feed, none).velocity);
             const Junction j = JunctionOf(before->path, b.path, rates_, cap, cycle_);
-            if (j.speed > 0.0) {
+            // A turn the path could pass only crawling is passed at rest: the
+            // moves on either side then keep all of their acceleration.
+            if (j.speed >= kCrawl * cap) {
                 linked = true;
                 b.linked = true;
                 b.junctionMax = j.speed;
