@@ -37,14 +37,10 @@ TEST_F(GcodeInterpreterTest, RefusesWhatItCannotRunWithATextThatSaysWhy) {
     };
     using namespace std::string_view_literals;
     const Case cases[] = {
-        {"G1.04 X1 F100", "G1.04"},
-        {"G0 G1 X1 F100", "motion"},
-        {"G1 X1 I2 F100", "I"},
-        {"G1 X1 K2 F100", "K"},
-        {"G2 X1 Y1 F100", "centre"},
-        {"G1 X1 F0.00001", "F"},
-        {"G18 G1 X1 F100", "XY plane"},
-        {"G1 X1\0Y2 F100"sv, "control byte"},
+        {"G1.04 X1 F100", "G1.04"},     {"G0 G1 X1 F100", "motion"},
+        {"G1 X1 I2 F100", "I"},         {"G1 X1 K2 F100", "K"},
+        {"G2 X1 Y1 F100", "centre"},    {"G1 X1 F0.00001", "F"},
+        {"G18 G1 X1 F100", "XY plane"}, {"G1 X1\0Y2 F100"sv, "control byte"},
         {"G1 X1 \x01 F100", "\\x01"},
     };
     for (const Case& c : cases) {
@@ -80,11 +76,8 @@ TEST_F(GcodeInterpreterTest, PathModesTravelWithTheMoves) {
         double tolerance;
     };
     const Case cases[] = {
-        {"G1 X1 F100", false, 0.0},
-        {"G61 G1 X2", true, 0.0},
-        {"G64 P0.05 G1 X3", false, 0.05},
-        {"G1 X4", false, 0.05},
-        {"G64 G1 X5", false, 0.0},
+        {"G1 X1 F100", false, 0.0}, {"G61 G1 X2", true, 0.0},  {"G64 P0.05 G1 X3", false, 0.05},
+        {"G1 X4", false, 0.05},     {"G64 G1 X5", false, 0.0},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.line);

@@ -18,8 +18,7 @@ protected:
         if (saved_.empty())
             return;
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            api().mcProfileWriteString(0, it->section.c_str(), it->key.c_str(),
-                                       it->value.c_str());
+            api().mcProfileWriteString(0, it->section.c_str(), it->key.c_str(), it->value.c_str());
         saved_.clear();
         sim().ResetMachine();
     }

@@ -22,8 +22,8 @@ const McPlannerSample& LastMoving(const std::vector<McPlannerSample>& samples) {
 TEST_F(PlannerBench, AMoveAfterAJogStartsWhereTheJogEnded) {
     struct Case {
         const char* what;
-        bool continuous;    // else an incremental jog of 10
-        bool stopAsked; // the jog's stop request came before the line
+        bool continuous; // else an incremental jog of 10
+        bool stopAsked;  // the jog's stop request came before the line
     };
     const Case cases[] = {
         {"incremental, given at once", false, false},

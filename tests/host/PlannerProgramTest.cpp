@@ -90,8 +90,8 @@ std::vector<Program> Programs() {
          0.99},
         {"an octagon, corners blended",
          {},
-         {"G90 G64 F1200", "G1 X10", "G1 X17.071 Y7.071", "G1 Y17.071", "G1 X10 Y24.142",
-          "G1 X0", "G1 X-7.071 Y17.071", "G1 Y7.071", "G1 X0 Y0"},
+         {"G90 G64 F1200", "G1 X10", "G1 X17.071 Y7.071", "G1 Y17.071", "G1 X10 Y24.142", "G1 X0",
+          "G1 X-7.071 Y17.071", "G1 Y7.071", "G1 X0 Y0"},
          {0, 0, 0},
          0.0,
          0.7},
@@ -192,7 +192,7 @@ TEST_F(PlannerBench, ProgramsEndOnTargetWithinEveryMotorsLimits) {
 TEST_F(PlannerBench, ATolerancedCornerIsRoundedWithinItAndPassedFaster) {
     struct Case {
         const char* mode;
-        double tolerance; // mm
+        double tolerance;   // mm
         double cornerSpeed; // the least speed at the corners, mm/s
     };
     // Without a tolerance a right angle could be passed only crawling: at rest instead.

@@ -378,8 +378,10 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             }
             a.item.kind = PlanItem::Kind::Arc;
             a.item.clockwise = mode == 2;
-            a.item.centerX = next.position_[0] + (args.count('I') ? next.ToMachine(args['I']) : 0.0);
-            a.item.centerY = next.position_[1] + (args.count('J') ? next.ToMachine(args['J']) : 0.0);
+            a.item.centerX =
+                next.position_[0] + (args.count('I') ? next.ToMachine(args['I']) : 0.0);
+            a.item.centerY =
+                next.position_[1] + (args.count('J') ? next.ToMachine(args['J']) : 0.0);
             const double r0 =
                 std::hypot(next.position_[0] - a.item.centerX, next.position_[1] - a.item.centerY);
             const double r1 = std::hypot(target[0] - a.item.centerX, target[1] - a.item.centerY);
@@ -397,8 +399,9 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             length = std::max(length, r0 * 2 * kPi); // at most a full turn, at least the chord
         }
         if (mode != 0 && length / a.item.feed > kLongestMoveSeconds) {
-            *error = "F" + Number(args.count('F') ? args['F'] : next.feed_) + " is too slow: the move would take " +
-                     Number(length / a.item.feed / 3600.0) + " hours";
+            *error = "F" + Number(args.count('F') ? args['F'] : next.feed_) +
+                     " is too slow: the move would take " + Number(length / a.item.feed / 3600.0) +
+                     " hours";
             return false;
         }
         if (probe >= 0) {

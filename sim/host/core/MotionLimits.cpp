@@ -66,7 +66,8 @@ SegmentCaps CapsOf(const PathSegment& path, const AxisRates& rates, double feed,
             if (feed > 0.0)
                 v = std::min(v, feed);
             const double normal = v * v / r;
-            const double along = std::sqrt(std::max(0.0, planeAccel * planeAccel - normal * normal));
+            const double along =
+                std::sqrt(std::max(0.0, planeAccel * planeAccel - normal * normal));
             a = std::min(a, along / planeShare);
         }
     }

@@ -46,7 +46,7 @@ SegmentCaps CapsOf(const PathSegment& path, const AxisRates& rates, double feed,
 constexpr double kTurnShare = 0.5;
 
 struct Junction {
-    double speed = 0.0; // the fastest the path may pass it
+    double speed = 0.0;  // the fastest the path may pass it
     AxisVector demand{}; // acceleration the turn takes per axis at that speed
 };
 

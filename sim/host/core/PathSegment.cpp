@@ -27,8 +27,8 @@ PathSegment PathSegment::Line(const AxisVector& start, const AxisVector& end) {
     return s;
 }
 
-PathSegment PathSegment::ArcXy(const AxisVector& start, const AxisVector& end, double cx,
-                               double cy, bool clockwise) {
+PathSegment PathSegment::ArcXy(const AxisVector& start, const AxisVector& end, double cx, double cy,
+                               bool clockwise) {
     PathSegment s;
     s.arc = true;
     s.start = start;

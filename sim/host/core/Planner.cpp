@@ -78,9 +78,8 @@ PathSegment Planner::PathOf(const PlanItem& item) const {
 void Planner::Recap(Block& block) const {
     AxisVector reserve{};
     for (size_t i = 0; i < reserve.size(); ++i)
-        reserve[i] = std::max(block.startReserve[i], block.endFinal
-                                                         ? block.endReserve[i]
-                                                         : kTurnShare * rates_.accel[i]);
+        reserve[i] = std::max(block.startReserve[i],
+                              block.endFinal ? block.endReserve[i] : kTurnShare * rates_.accel[i]);
     block.caps = CapsOf(block.path, rates_, block.feed, reserve);
 }
 
@@ -141,9 +140,9 @@ void Planner::Append(Queued q) {
 // of either line), so the path keeps its speed through it. Not done when
 // the running move would have to arrive slower than it already plans to.
 bool Planner::RoundCorner(Queued& q) {
-    if (!q.isBlock || q.item.tolerance <= 0.0 || q.block.path.arc ||
-        q.block.path.length <= 0.0 || !IsProgramMove(q.item) || queue_.empty() ||
-        !Blendable(queue_.back()) || queue_.back().block.path.arc)
+    if (!q.isBlock || q.item.tolerance <= 0.0 || q.block.path.arc || q.block.path.length <= 0.0 ||
+        !IsProgramMove(q.item) || queue_.empty() || !Blendable(queue_.back()) ||
+        queue_.back().block.path.arc)
         return false;
     Queued& last = queue_.back();
     const AxisVector u1 = last.block.path.EndDirection(), u2 = q.block.path.StartDirection();
@@ -219,9 +218,9 @@ void Planner::PlanBackward() {
         Block& b = q.block;
         double entry = 0.0;
         if (b.linked) {
-            entry = std::min({b.junctionMax, b.caps.velocity,
-                              std::sqrt(exitSpeed * exitSpeed +
-                                        2.0 * b.caps.accel * b.path.length)});
+            entry =
+                std::min({b.junctionMax, b.caps.velocity,
+                          std::sqrt(exitSpeed * exitSpeed + 2.0 * b.caps.accel * b.path.length)});
             const Block* prev = k > 0 ? (queue_[k - 1].isBlock ? &queue_[k - 1].block : nullptr)
                                       : (active_ && run_.q.isBlock ? &run_.q.block : nullptr);
             if (prev != nullptr)

@@ -102,9 +102,9 @@ private:
         PathSegment path;
         double feed = 0.0;
         SegmentCaps caps;
-        bool linked = false;     // runs on from the move before without stopping
+        bool linked = false;      // runs on from the move before without stopping
         double junctionMax = 0.0; // the fastest it may start, when linked
-        double entry = 0.0;      // the speed it is planned to start at
+        double entry = 0.0;       // the speed it is planned to start at
         AxisVector startReserve{}, endReserve{};
         bool endFinal = false; // the turn at its end is known (or there is none)
         bool corner = false;   // a corner rounded within the G64 tolerance

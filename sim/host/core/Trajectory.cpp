@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-Trapezoid Trapezoid::Plan(double length, double entry, double exit, double velocity,
-                          double accel) {
+Trapezoid Trapezoid::Plan(double length, double entry, double exit, double velocity, double accel) {
     Trapezoid p;
     p.length = std::max(0.0, length);
     p.accel = accel > 0.0 ? accel : 1.0;

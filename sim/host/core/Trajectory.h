@@ -12,8 +12,7 @@ struct Trapezoid {
 
     // Covers length from entry to exit speed with at most velocity and
     // accel. An exit out of reach is moved to the nearest reachable speed.
-    static Trapezoid Plan(double length, double entry, double exit, double velocity,
-                          double accel);
+    static Trapezoid Plan(double length, double entry, double exit, double velocity, double accel);
     // The distance covered at time t, within [0, length].
     double DistanceAt(double t) const;
     double VelocityAt(double t) const;

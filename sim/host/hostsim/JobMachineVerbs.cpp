@@ -136,8 +136,8 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
     case JobVerb::Record:
         c->text = RestAfterWords(rest, 1);
         if (c->text.empty() || c->text.size() > kMaxRecordPathLength)
-            return "record needs INST and a file (at most " +
-                   std::to_string(kMaxRecordPathLength) + " characters) or off";
+            return "record needs INST and a file (at most " + std::to_string(kMaxRecordPathLength) +
+                   " characters) or off";
         if (c->text == "off")
             c->text.clear();
         return "";

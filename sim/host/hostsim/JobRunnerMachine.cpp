@@ -203,8 +203,7 @@ bool JobRunner::RunGcodeFile(int lineNumber, const JobCommand& c) {
         if (lines[i].find('\0') != std::string::npos)
             std::snprintf(error, sizeof error, "a NUL byte in the line");
         else
-            rc = GcodeWhenReady(c.inst, lines[i], static_cast<int32_t>(i + 1), error,
-                                sizeof error);
+            rc = GcodeWhenReady(c.inst, lines[i], static_cast<int32_t>(i + 1), error, sizeof error);
         if (rc != 0) {
             ++errors;
             gcodeErrors_.push_back(c.text + ":" + std::to_string(i + 1) + ": " + error);
