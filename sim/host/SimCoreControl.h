@@ -69,6 +69,12 @@ int32_t simCore_WaitIdle(int32_t inst, int32_t timeoutMs);
 int32_t simCore_SetIo(int32_t inst, const char* device, const char* io, int32_t state);
 // Counts since the host started: moves completed, samples made; items queued.
 int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int32_t* queued);
+// Records the planner's samples to a text file from now on (tab-separated:
+// time in s, exType, move id, G-code line, motors 0..7 in counts, the mask of
+// motors with a stop request; idle samples only the first after motion).
+// A null or empty path ends the recording. kMcInvalidArg when the file
+// cannot be written.
+int32_t simCore_RecordSamples(int32_t inst, const char* path);
 
 // The operator's controls. Stop execution drops every planned move and event
 // and tells the plug-ins with MSG_STOP_EXECUTION; feed hold sets the core's

@@ -1,10 +1,13 @@
 // hostsim end to end: the real program, run as a child process in a host tree
 // of its own, with the staged core and a test plug-in.
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "HostApiRecords.h"
 #include "HostsimFixture.h"
 
 namespace {
@@ -204,6 +207,52 @@ TEST_F(HostsimTest, AGcodeFileRunsInRealTimeWithProgressAndAReport) {
     EXPECT_TRUE(Contains(out, "planner 0: moves 303, samples ")) << out;
     EXPECT_TRUE(Contains(out, "G-code errors: 1\n  line 8: unsupported word Q")) << out;
     EXPECT_TRUE(Contains(out, "motion time: ")) << out;
+}
+
+TEST_F(HostsimTest, ThePlannersSamplesAreRecordedAndALineWithANulByteIsRefused) {
+    const char program[] = "G21 G90 F1200\nG1 X1\nG1 X2\0 Y3\nG1 X2 Y1\nM30\n";
+    WriteFile(dir_ / "prog.ngc", std::string(program, sizeof program - 1));
+    const RunResult result = Run("load\n"
+                                 "init 0\n"
+                                 "enable 0\n"
+                                 "record 0 /nonexistent/samples.tsv\n"
+                                 "expect-result -2\n"
+                                 "record 0 samples.tsv\n"
+                                 "gcode-file 0 prog.ngc\n"
+                                 "record 0 off\n"
+                                 "gcode 0 G1 X0\n"
+                                 "wait 0\n");
+    const std::string& out = result.output;
+    EXPECT_EQ(result.status, 0) << out;
+    EXPECT_TRUE(Contains(out, "prog.ngc:3: a NUL byte in the line")) << out;
+    std::istringstream lines(ReadFile(dir_ / "samples.tsv"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "time\texType\tmoveId\tline\tm0\tm1\tm2\tm3\tm4\tm5\tm6\tm7\tstop");
+    double lastTime = -1.0, x = 0.0, y = 0.0;
+    int stopMask = 0, feedLines = 0;
+    while (std::getline(lines, line)) {
+        double time = 0.0, m[8] = {};
+        int exType = 0, moveId = 0, gcodeLine = 0, stop = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %d %d %d %lf %lf %lf %lf %lf %lf %lf %lf %d",
+                              &time, &exType, &moveId, &gcodeLine, &m[0], &m[1], &m[2], &m[3],
+                              &m[4], &m[5], &m[6], &m[7], &stop),
+                  13)
+            << line;
+        EXPECT_GT(time, lastTime) << line;
+        lastTime = time;
+        if (exType == kExLine) {
+            ++feedLines;
+            x = m[0];
+            y = m[1];
+            EXPECT_TRUE(gcodeLine == 2 || gcodeLine == 4) << line;
+        }
+        stopMask |= stop;
+    }
+    EXPECT_GT(feedLines, 100);
+    EXPECT_EQ(x, 2000.0); // the last line of the file, not the one cut at its NUL
+    EXPECT_EQ(y, 1000.0);
+    EXPECT_EQ(stopMask, 3); // X and Y were asked about
 }
 
 TEST_F(HostsimTest, TheOperatorsControlsReachThePluginAndAThreadIsCut) {

@@ -51,6 +51,8 @@ TEST(JobParser, ReadsEveryCommand) {
         {"feed-hold 2 on", JobVerb::FeedHold, 2, 0, 0, 0, 1, ""},
         {"feed-hold 2 off", JobVerb::FeedHold, 2, 0, 0, 0, 0, ""},
         {"package 0", JobVerb::Package, 0, 0, 0, 0, 0, ""},
+        {"record 1 out/run 1.tsv", JobVerb::Record, 1, 0, 0, 0, 0, "out/run 1.tsv"},
+        {"record 1 off", JobVerb::Record, 1, 0, 0, 0, 0, ""},
     };
     for (const GoodLine& c : cases) {
         const JobLine parsed = ParseJobLine(c.line);
@@ -80,6 +82,7 @@ TEST(JobParser, RejectsBadLinesWithAReason) {
         {"feed-hold 0", "feed-hold needs INST on|off"},
         {"feed-hold 0 1", "feed-hold needs INST on|off"},
         {"package 0 now", "takes only INST"},
+        {"record 0", "record needs INST and a file"},
         {"stop-execution", "needs INST"},
         {"Load", "unknown command"},
         {"load 1", "takes no arguments"},

@@ -93,10 +93,15 @@ TEST_F(MachineModelConcurrencyTest, FeedHoldHoldsALineButNotAThread) {
     for (int m = 0; m < 3; ++m)
         api().mcMotionSetStill(0, m);
 
+    // A hold given while a thread is cut waits for the thread's end.
     Gcode("M3 S600");
-    ASSERT_EQ(sim().FeedHold(0, 1), kMcOk);
     Gcode("G33 Z-2 K1");
-    const std::vector<McPlannerSample> thread = SamplesUntilStopRequest();
+    std::vector<McPlannerSample> thread;
+    while (thread.size() < 1000 && (thread.empty() || thread.back().exType != kExThread))
+        thread.push_back(Sample());
+    ASSERT_EQ(sim().FeedHold(0, 1), kMcOk);
+    for (const McPlannerSample& s : SamplesUntilStopRequest())
+        thread.push_back(s);
     EXPECT_EQ(thread[thread.size() - 2].position[2], -2 * kCounts);
     EXPECT_EQ(thread[thread.size() - 2].exType, kExThread);
     sim().FeedHold(0, 0);
@@ -113,6 +118,11 @@ TEST_F(MachineModelConcurrencyTest, StopExecutionDropsThePlanAndTellsThePlugins)
     ASSERT_EQ(sim().StopExecution(0), kMcOk);
     // On the caller's thread, before it returns.
     EXPECT_NE(Messages().find("sync 0 1020 0 0\n"), std::string::npos) << Messages();
+    // The line brakes to a halt (10 mm/s at 400 mm/s^2: 25 ms), then the
+    // device is asked to confirm.
+    const std::vector<McPlannerSample> braking = SamplesUntilStopRequest(100);
+    EXPECT_LT(braking.back().position[0], 10 * kCounts);
+    api().mcMotionSetStill(0, 0);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(Sample().exType, kExNone) << "sample " << i;
     double rpm = -1.0;

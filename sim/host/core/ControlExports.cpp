@@ -81,7 +81,7 @@ EXPORT int32_t mcCntlConfigStop(MINSTANCE inst) {
 
 EXPORT int32_t mcCntlCycleStop(MINSTANCE inst) {
     return WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
-        s.planner.Clear();
+        s.planner.Stop();
         s.syncQueues.clear();
         s.events.clear();
         out.Now(index, MSG_CYCLE_STOP, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -9,7 +10,36 @@
 namespace {
 
 constexpr size_t kMaxLine = 256;
-constexpr double kArcTolerance = 0.002; // units: start and end radius may differ by this
+// Start and end radius of an arc may differ by this much (mm), or by this
+// share of the radius when that is more; the difference is blended in.
+constexpr double kArcToleranceMm = 0.002;
+constexpr double kArcToleranceShare = 1e-4;
+// A feed move that would take longer than this is a mistake, not a program.
+constexpr double kLongestMoveSeconds = 24 * 3600.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// A byte as it may be shown in an error text.
+std::string Printable(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F)
+        return std::string(1, c);
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", u);
+    return text;
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The code's number when it is one of ours: whole, or with one decimal.
+bool Tenths(double value, int32_t* tenths) {
+    const double scaled = value * 10.0;
+    *tenths = static_cast<int32_t>(std::lround(scaled));
+    return std::fabs(scaled - *tenths) < 1e-6;
+}
 
 // Axis letters in axis order.
 int32_t AxisOfLetter(char c) {
@@ -56,7 +86,7 @@ bool Tokenise(std::string_view line, std::vector<Word>* words, std::string* erro
             continue;
         }
         if (!std::isalpha(static_cast<unsigned char>(c))) {
-            *error = std::string("unexpected '") + line[i] + "'";
+            *error = "unexpected '" + Printable(line[i]) + "'";
             return false;
         }
         ++i;
@@ -109,7 +139,7 @@ bool GcodeInterpreter::ThreadMove(const GcodeInterpreter& next, const AxisVector
     a.item.gcodeLine = lineNumber;
     a.item.target = target;
     a.item.exType = kExThread;
-    a.item.feed = args['K'] * next.scale_ * next.spindleRpm_ / 60.0;
+    a.item.feed = next.ToMachine(args['K']) * next.spindleRpm_ / 60.0;
     out->insert(out->begin(), a);
     return true;
 }
@@ -120,26 +150,37 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         *error = "line too long";
         return false;
     }
+    for (char c : line) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F) {
+            *error = "control byte " + Printable(c) + " in the line";
+            return false;
+        }
+    }
     std::vector<Word> words;
     if (!Tokenise(line, &words, error))
         return false;
 
     GcodeInterpreter next = *this; // committed only when the whole line is good
     std::map<char, double> args;
-    std::vector<double> gCodes;
+    std::vector<int32_t> gCodes; // tenths: G31.2 is 312
     std::vector<int32_t> mCodes;
     for (const Word& w : words) {
-        if (w.letter == 'G')
-            gCodes.push_back(w.value);
-        else if (w.letter == 'M')
-            mCodes.push_back(static_cast<int32_t>(w.value));
-        else if (w.letter == 'N')
+        int32_t tenths = 0;
+        if (w.letter == 'G' || w.letter == 'M') {
+            if (!Tenths(w.value, &tenths) || (w.letter == 'M' && tenths % 10 != 0)) {
+                *error = std::string("unsupported ") + w.letter + Number(w.value);
+                return false;
+            }
+            (w.letter == 'G' ? gCodes : mCodes).push_back(w.letter == 'G' ? tenths : tenths / 10);
+        } else if (w.letter == 'N') {
             continue;
-        else if (args.count(w.letter) != 0) {
+        } else if (args.count(w.letter) != 0) {
             *error = std::string("word ") + w.letter + " given twice";
             return false;
-        } else
+        } else {
             args[w.letter] = w.value;
+        }
     }
     for (const auto& [letter, value] : args) {
         if (AxisOfLetter(letter) < 0 &&
@@ -150,19 +191,27 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
     }
 
     bool dwell = false;
+    bool pathMode = false;
     int32_t probe = -1;
-    for (double g : gCodes) {
-        const int32_t whole = static_cast<int32_t>(std::lround(g * 10));
-        switch (whole) {
+    int32_t motionCodes = 0;
+    for (int32_t g : gCodes) {
+        switch (g) {
         case 0:
         case 10:
         case 20:
         case 30:
-            next.motion_ = whole / 10;
+            next.motion_ = g / 10;
+            ++motionCodes;
             break;
         case 40:
             dwell = true;
             break;
+        case 170:
+            break; // the XY plane, the only one
+        case 180:
+        case 190:
+            *error = "only the XY plane (G17) is supported";
+            return false;
         case 200:
             next.scale_ = machineInches_ ? 1.0 : 25.4;
             break;
@@ -171,6 +220,14 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             break;
         case 330:
             next.motion_ = 33;
+            ++motionCodes;
+            break;
+        case 610:
+            next.exactStop_ = true;
+            break;
+        case 640:
+            next.exactStop_ = false;
+            pathMode = true;
             break;
         case 900:
             next.absolute_ = true;
@@ -182,19 +239,32 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         case 311:
         case 312:
         case 313:
-            probe = whole - 310;
+            probe = g - 310;
+            ++motionCodes;
             break;
         default:
-            *error = "unsupported G" + std::to_string(g).substr(0, std::to_string(g).find('.') + 2);
+            *error = "unsupported G" + Number(g / 10.0);
             return false;
         }
+    }
+    if (motionCodes > 1) {
+        *error = "two motion commands on one line";
+        return false;
+    }
+    if (pathMode) {
+        const double p = args.count('P') != 0 ? args['P'] : 0.0;
+        if (p < 0.0) {
+            *error = "G64 P (the corner tolerance) must not be negative";
+            return false;
+        }
+        next.tolerance_ = next.ToMachine(p);
     }
     if (args.count('F') != 0) {
         if (args['F'] <= 0.0) {
             *error = "F must be positive";
             return false;
         }
-        next.feed_ = args['F'] * next.scale_;
+        next.feed_ = next.ToMachine(args['F']);
     }
     if (args.count('S') != 0) {
         if (args['S'] < 0.0) {
@@ -203,8 +273,21 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         }
         next.spindleRpm_ = args['S'];
     }
+    // Centre and pitch words belong to the motions that use them.
+    const bool arcMode = probe < 0 && (next.motion_ == 2 || next.motion_ == 3);
+    const bool threadMode = probe < 0 && next.motion_ == 33;
+    if ((args.count('I') != 0 || args.count('J') != 0) && !arcMode) {
+        *error = "I and J (an arc's centre) need G2 or G3";
+        return false;
+    }
+    if (args.count('K') != 0 && !threadMode) {
+        *error = arcMode ? "K: arcs are in the XY plane only (I and J)"
+                         : "K (a thread's pitch) needs G33";
+        return false;
+    }
 
     std::vector<GcodeAction> out;
+    bool end = false;
     for (int32_t m : mCodes) {
         GcodeAction a;
         switch (m) {
@@ -229,6 +312,7 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         case 2:
         case 30:
             a.kind = GcodeAction::Kind::End;
+            end = true;
             break;
         default:
             *error = "unsupported M" + std::to_string(m);
@@ -258,26 +342,24 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         if (axis < 0)
             continue;
         hasAxis = true;
-        const double v = value * next.scale_;
+        const double v = next.ToMachine(value);
         target[static_cast<size_t>(axis)] =
             next.absolute_ ? v : next.position_[static_cast<size_t>(axis)] + v;
     }
-    if (next.motion_ == 33 && probe < 0 && hasAxis) {
+    if (threadMode && hasAxis) {
         std::string why;
         if (!ThreadMove(next, target, args, lineNumber, &out, &why)) {
             *error = why;
             return false;
         }
+        out.front().item.exactStop = true;
         next.position_ = target;
-        *this = next;
-        actions->insert(actions->end(), out.begin(), out.end());
-        return true;
-    }
-    if (hasAxis ||
-        (next.motion_ >= 2 && next.motion_ <= 3 && (args.count('I') || args.count('J')))) {
+    } else if (hasAxis || (arcMode && (args.count('I') || args.count('J')))) {
         GcodeAction a;
         a.item.gcodeLine = lineNumber;
         a.item.target = target;
+        a.item.exactStop = next.exactStop_;
+        a.item.tolerance = next.tolerance_;
         const int32_t mode = probe >= 0 ? 1 : next.motion_;
         if (mode != 0 && next.feed_ <= 0.0) {
             *error = "no feed rate (F) for a feed move";
@@ -285,22 +367,47 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         }
         a.item.feed = mode == 0 ? 0.0 : next.feed_ / 60.0;
         a.item.exType = mode == 0 ? kExRapid : mode == 1 ? kExLine : kExArc;
+        double length = 0.0;
+        for (size_t i = 0; i < target.size(); ++i)
+            length += (target[i] - next.position_[i]) * (target[i] - next.position_[i]);
+        length = std::sqrt(length);
         if (mode >= 2) {
+            if (args.count('I') == 0 && args.count('J') == 0) {
+                *error = "G2/G3 need the arc's centre: I and/or J";
+                return false;
+            }
             a.item.kind = PlanItem::Kind::Arc;
             a.item.clockwise = mode == 2;
-            a.item.centerX = next.position_[0] + (args.count('I') ? args['I'] * next.scale_ : 0.0);
-            a.item.centerY = next.position_[1] + (args.count('J') ? args['J'] * next.scale_ : 0.0);
+            a.item.centerX =
+                next.position_[0] + (args.count('I') ? next.ToMachine(args['I']) : 0.0);
+            a.item.centerY =
+                next.position_[1] + (args.count('J') ? next.ToMachine(args['J']) : 0.0);
             const double r0 =
                 std::hypot(next.position_[0] - a.item.centerX, next.position_[1] - a.item.centerY);
             const double r1 = std::hypot(target[0] - a.item.centerX, target[1] - a.item.centerY);
-            if (r0 <= 0.0 || std::fabs(r0 - r1) > kArcTolerance) {
-                *error = "arc end is not on the arc's circle";
+            const double mm = machineInches_ ? 1.0 / 25.4 : 1.0;
+            const double tolerance = std::max(kArcToleranceMm * mm, kArcToleranceShare * r0);
+            if (r0 <= 0.0) {
+                *error = "the arc's centre is its start point";
                 return false;
             }
+            if (std::fabs(r0 - r1) > tolerance) {
+                *error = "the arc's end is " + Number(std::fabs(r0 - r1)) +
+                         " off its circle (at most " + Number(tolerance) + ")";
+                return false;
+            }
+            length = std::max(length, r0 * 2 * kPi); // at most a full turn, at least the chord
+        }
+        if (mode != 0 && length / a.item.feed > kLongestMoveSeconds) {
+            *error = "F" + Number(args.count('F') ? args['F'] : next.feed_) +
+                     " is too slow: the move would take " + Number(length / a.item.feed / 3600.0) +
+                     " hours";
+            return false;
         }
         if (probe >= 0) {
             a.kind = GcodeAction::Kind::Probe;
             a.item.exType = kExProbe;
+            a.item.exactStop = true;
             a.probeNumber = probe;
         }
         next.position_ = target;
@@ -308,6 +415,20 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
     } else if (probe >= 0) {
         *error = "G31 needs an axis word";
         return false;
+    }
+    if (end) {
+        // The end of a program puts the modal state back as a fresh start has it.
+        if (next.spindleDirection_ != 0) {
+            GcodeAction off;
+            off.kind = GcodeAction::Kind::Spindle;
+            out.push_back(off);
+        }
+        next.absolute_ = true;
+        next.motion_ = 1;
+        next.scale_ = 1.0;
+        next.exactStop_ = false;
+        next.tolerance_ = 0.0;
+        next.spindleDirection_ = 0;
     }
     *this = next;
     actions->insert(actions->end(), out.begin(), out.end());

@@ -31,6 +31,8 @@ InstanceState& HostModel::State(int32_t inst) {
         if (ProfileStore* store = CoreModel::Instance().Profiles())
             machineconfig::Load(*store, CoreModel::Instance().ProfileName(inst), state);
         RefreshKinematics(state);
+        // Programs are read in the machine's own units until they say otherwise.
+        state.gcode.Reset(AxisVector{}, state.unitsDefault == kMcUnitsInch);
     }
     return state;
 }
@@ -74,6 +76,10 @@ void HostModel::RefreshKinematics(InstanceState& state) {
         const McAxisInfo& axis = state.axes[static_cast<size_t>(a)];
         if (!axis.enabled)
             continue;
+        Kinematics::SoftLimit& soft = k.soft[static_cast<size_t>(a)];
+        soft.enabled = axis.softEnabled != 0 && axis.softMin <= axis.softMax;
+        soft.min = axis.softMin;
+        soft.max = axis.softMax;
         for (int32_t slot = 0; slot < kMcAxisMotorSlots; ++slot) {
             const int32_t id = axis.motors[slot];
             if (id < 0 || id >= kMcMaxMotors)
@@ -166,6 +172,8 @@ void HostPlannerStep(int32_t inst, InstanceState& state, McPlannerSample* sample
         planner.ReleaseBarrier();
     const Planner::StepResult result = planner.Step(sample);
     ++state.samples;
+    if (state.recorder)
+        state.recorder->Write(*sample);
     for (int32_t id : result.events) {
         auto it = state.events.find(id);
         if (it == state.events.end())

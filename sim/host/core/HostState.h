@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GcodeInterpreter.h"
 #include "HostApi.h"
 #include "Planner.h"
+#include "SampleRecorder.h"
 
 struct SignalState {
     bool enabled = false;
@@ -133,6 +135,7 @@ struct InstanceState {
     std::array<double, kMcMaxMotors> pushedPos{};
     uint32_t pushedMask = 0;
     uint64_t samples = 0;
+    std::shared_ptr<SampleRecorder> recorder; // the planner's samples to a file, when asked
 
     SignalState* Signal(int32_t number) {
         if (number >= 0 && number <= kMcLastInputSignal)

@@ -123,6 +123,9 @@ EXPORT int32_t mcMotionSetProbePos(MINSTANCE inst, int32_t motor, double counts)
 EXPORT int32_t mcMotionSetProbeComplete(MINSTANCE inst) {
     return WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
         s.planner.EndProbeMove();
+        // The machine is where the device says it stopped: the host goes on
+        // from the positions pushed with mcMotionSetPos.
+        s.planner.Sync(s.pushedPos, s.pushedMask);
         // The cycle ends now: the queued end-of-probe message is sent at once.
         bool pending = false;
         for (auto it = s.events.begin(); it != s.events.end();) {

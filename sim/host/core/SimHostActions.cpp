@@ -12,9 +12,9 @@ extern "C" {
 int32_t simCore_StopExecution(int32_t inst) {
     return WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
         // Nothing planned survives a stop: moves, events, outputs waiting
-        // for a move, and the probing cycle.
-        s.planner.Clear();
-        s.planner.StopJog(-1);
+        // for a move, and the probing cycle. The running move brakes within
+        // the limits, then the device is asked to confirm the stop.
+        s.planner.Stop();
         s.syncQueues.clear();
         s.pendingSync.clear();
         s.events.clear();

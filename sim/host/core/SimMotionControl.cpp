@@ -13,6 +13,7 @@
 #include "BoundedText.h"
 #include "MachineConfig.h"
 #include "SignalLogic.h"
+#include "SoftLimits.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ void QueueMove(InstanceState& s, PlanItem item) {
         item.syncQueue = id;
     }
     s.planner.Queue(std::move(item));
+}
+
+// Why a line cannot be planned now.
+std::string PlanEndUnknownText(const Planner& planner) {
+    if (planner.JogRunning())
+        return "a jog is running: stop it first";
+    return "the machine has not stopped yet (a probe or a stop is under way)";
 }
 
 // The fastest an axis may go: its slowest motor's top speed, in units/s.
@@ -130,11 +138,27 @@ int32_t simCore_Gcode(int32_t inst, const char* line, int32_t lineNumber, char* 
             message = "the machine is disabled";
             return kMcNotNow;
         }
-        if (!s.planner.Busy())
-            s.gcode.SetPosition(s.planner.AxisPositions());
+        // A line is planned from where the machine will be when it runs.
+        if (!s.planner.PlanEndKnown()) {
+            message = PlanEndUnknownText(s.planner);
+            return kMcNotNow;
+        }
+        s.gcode.SetPosition(s.planner.PlanEnd());
         std::vector<GcodeAction> actions;
+        const GcodeInterpreter before = s.gcode;
         if (!s.gcode.Execute(boundedtext::TakeIn(line, 1024), lineNumber, &actions, &message))
             return kMcInvalidArg;
+        // Moves past a soft limit refuse the whole line (the moves of a line
+        // start where the plan ends: one move per line at most).
+        for (const GcodeAction& a : actions) {
+            if (a.kind != GcodeAction::Kind::Move && a.kind != GcodeAction::Kind::Probe)
+                continue;
+            message = SoftLimitProblem(s.planner.GetKinematics(), s.planner.PathOf(a.item));
+            if (!message.empty()) {
+                s.gcode = before;
+                return kMcInvalidArg;
+            }
+        }
         // Outputs asked for on a line go with that line's own move.
         std::stable_partition(actions.begin(), actions.end(), [](const GcodeAction& a) {
             return a.kind == GcodeAction::Kind::SyncOutput;
@@ -145,6 +169,7 @@ int32_t simCore_Gcode(int32_t inst, const char* line, int32_t lineNumber, char* 
                 // A thread cut slower than asked would have the wrong pitch.
                 if (a.item.exType == kExThread && a.item.feed > AxisTopSpeed(s, 2)) {
                     message = "the thread needs Z faster than it can go";
+                    s.gcode = before;
                     return kMcInvalidArg;
                 }
                 QueueMove(s, a.item);
@@ -199,7 +224,7 @@ int32_t simCore_Jog(int32_t inst, int32_t axis, int32_t direction, double distan
             return kMcAxisNotFound;
         if (!std::isfinite(distance) || !(percent > 0.0 && percent <= 100.0))
             return kMcInvalidParameter;
-        if (!s.enabled)
+        if (!s.enabled || !s.planner.PlanEndKnown())
             return kMcNotNow;
         PlanItem item;
         item.feed = AxisTopSpeed(s, axis) * percent / 100.0;
@@ -263,6 +288,20 @@ int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int
             *samples = static_cast<int32_t>(s.samples);
         if (queued != nullptr)
             *queued = s.planner.QueuedItems();
+        return kMcOk;
+    });
+}
+
+int32_t simCore_RecordSamples(int32_t inst, const char* path) {
+    const std::string file = boundedtext::TakeIn(path, 1024);
+    return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {
+        s.recorder.reset();
+        if (file.empty())
+            return kMcOk;
+        auto recorder = std::make_shared<SampleRecorder>();
+        if (!recorder->Open(file))
+            return kMcInvalidArg;
+        s.recorder = std::move(recorder);
         return kMcOk;
     });
 }

@@ -1,18 +1,24 @@
-// Time profiles for one move: a trapezoid (or triangle) of path speed within
-// a velocity and an acceleration, sampled at fixed cycle times, ending
-// exactly on the path's end.
+// Time profiles along a path: a trapezoid (or triangle) of path speed from an
+// entry speed to an exit speed within a top speed and an acceleration, and a
+// braking ramp. Sampled at any time, they end exactly on their length.
 #pragma once
 
 struct Trapezoid {
     double length = 0.0; // path units
-    double velocity = 0.0;
+    double entry = 0.0, exit = 0.0, peak = 0.0;
     double accel = 0.0;
-    double accelTime = 0.0;
+    double tAccel = 0.0, tCruise = 0.0, tDecel = 0.0;
     double duration = 0.0;
 
-    // A profile that covers length with at most the given velocity and
-    // acceleration (both > 0); a zero length gives a zero duration.
-    static Trapezoid Plan(double length, double velocity, double accel);
-    // The distance covered at time t, clamped to [0, length].
+    // Covers length from entry to exit speed with at most velocity and
+    // accel. An exit out of reach is moved to the nearest reachable speed.
+    static Trapezoid Plan(double length, double entry, double exit, double velocity, double accel);
+    // The distance covered at time t, within [0, length].
     double DistanceAt(double t) const;
+    double VelocityAt(double t) const;
 };
+
+// Slowing from speed at accel until stopped: how far that goes.
+inline double BrakingDistance(double speed, double accel) {
+    return accel > 0.0 ? speed * speed / (2.0 * accel) : 0.0;
+}

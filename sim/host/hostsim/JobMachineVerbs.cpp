@@ -38,9 +38,11 @@ constexpr Spelling kMachineVerbs[] = {
     {"cycle-stop", JobVerb::CycleStop},
     {"feed-hold", JobVerb::FeedHold},
     {"package", JobVerb::Package},
+    {"record", JobVerb::Record},
 };
 
 constexpr int32_t kMaxWaitMs = 3600 * 1000;
+constexpr size_t kMaxRecordPathLength = 1024;
 // The plug-in passes inputs to the host on its polling tick: a signal check
 // gives it this long unless the job says otherwise.
 constexpr int32_t kSignalWaitMs = 2000;
@@ -131,6 +133,14 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
     case JobVerb::GcodeFile:
         c->text = RestAfterWords(rest, 1);
         return c->text.empty() ? name + " needs a text after INST" : "";
+    case JobVerb::Record:
+        c->text = RestAfterWords(rest, 1);
+        if (c->text.empty() || c->text.size() > kMaxRecordPathLength)
+            return "record needs INST and a file (at most " + std::to_string(kMaxRecordPathLength) +
+                   " characters) or off";
+        if (c->text == "off")
+            c->text.clear();
+        return "";
     case JobVerb::Jog:
         if (argc < 3 || argc > 5 || !Axis(words[2], &c->axis) ||
             (words[3] != "+" && words[3] != "-"))

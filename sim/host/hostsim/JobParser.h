@@ -50,6 +50,7 @@ enum class JobVerb {
     CycleStop,       // cycle-stop INST
     FeedHold,        // feed-hold INST on|off
     Package,         // package INST
+    Record,          // record INST FILE|off
     // A board stand-in's control socket (JobBoardVerbs.cpp parses these).
     Board,          // board SOCKET COMMAND...
     ExpectBoard,    // expect-board SOCKET KEY VALUE [MS]

@@ -251,6 +251,8 @@ void JobRunner::TakeScreenshot(int lineNumber, const JobCommand& command) {
 
 void JobRunner::ShutDown() {
     // What a host does when it closes: clean up the live instances, then unload.
+    for (int32_t inst : machineInstances_)
+        core_.sim.RecordSamples(inst, nullptr); // the recordings end complete
     if (!loaded_)
         return;
     const std::set<int32_t> live = initialised_;

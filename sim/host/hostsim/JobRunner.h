@@ -51,6 +51,8 @@ private:
     // The machine commands (JobRunnerMachine.cpp).
     bool ExecuteMachine(const NumberedCommand& numbered);
     bool RunGcodeFile(int lineNumber, const JobCommand& command);
+    int32_t GcodeWhenReady(int32_t inst, const std::string& text, int32_t lineNumber, char* error,
+                           int32_t errorSize);
     void CheckMachine(int lineNumber, const JobCommand& command);
     void Verdict(int lineNumber, const JobCommand& command, bool passed, const std::string& detail);
     void PrintPlannerReport() const;

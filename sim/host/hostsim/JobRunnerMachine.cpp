@@ -22,6 +22,7 @@ constexpr int32_t kHomeTimeoutMs = 30000;
 constexpr int32_t kQueueHighWater = 400;
 constexpr auto kProgressEvery = std::chrono::seconds(2);
 constexpr size_t kMaxGcodeLines = 2000000;
+constexpr auto kGcodeWaitLimit = std::chrono::seconds(60);
 
 std::string Number(double value) {
     char text[64];
@@ -66,7 +67,7 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
         rc = core_.api.mcCntlConfigStop(c.inst);
         break;
     case JobVerb::Gcode:
-        rc = core_.sim.Gcode(c.inst, c.text.c_str(), line, error, sizeof error);
+        rc = GcodeWhenReady(c.inst, c.text, line, error, sizeof error);
         break;
     case JobVerb::GcodeFile:
         return RunGcodeFile(line, c);
@@ -110,6 +111,11 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     case JobVerb::Package:
         rc = core_.sim.Package(c.inst);
         break;
+    case JobVerb::Record:
+        rc = core_.sim.RecordSamples(c.inst, c.text.empty() ? nullptr : c.text.c_str());
+        if (rc != 0)
+            note = ": cannot write '" + c.text + "'";
+        break;
     case JobVerb::Wait:
         rc = core_.sim.WaitIdle(c.inst, c.number);
         if (rc != 0)
@@ -135,6 +141,20 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     }
     Print("> " + c.source + " -> " + std::to_string(rc) + note);
     return true;
+}
+
+// A line waits, as the host's interpreter does, while the machine has not
+// yet stopped where the plan's end will be known (a probe, a stop).
+int32_t JobRunner::GcodeWhenReady(int32_t inst, const std::string& text, int32_t lineNumber,
+                                  char* error, int32_t errorSize) {
+    const auto deadline = std::chrono::steady_clock::now() + kGcodeWaitLimit;
+    for (;;) {
+        const int32_t rc = core_.sim.Gcode(inst, text.c_str(), lineNumber, error, errorSize);
+        if (rc != kMcNotNow || std::string(error).find("not stopped yet") == std::string::npos ||
+            std::chrono::steady_clock::now() >= deadline)
+            return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool JobRunner::RunGcodeFile(int lineNumber, const JobCommand& c) {
@@ -179,8 +199,11 @@ bool JobRunner::RunGcodeFile(int lineNumber, const JobCommand& c) {
             progress(i, false);
         }
         char error[256] = "";
-        const int32_t rc = core_.sim.Gcode(c.inst, lines[i].c_str(), static_cast<int32_t>(i + 1),
-                                           error, sizeof error);
+        int32_t rc = kMcInvalidArg;
+        if (lines[i].find('\0') != std::string::npos)
+            std::snprintf(error, sizeof error, "a NUL byte in the line");
+        else
+            rc = GcodeWhenReady(c.inst, lines[i], static_cast<int32_t>(i + 1), error, sizeof error);
         if (rc != 0) {
             ++errors;
             gcodeErrors_.push_back(c.text + ":" + std::to_string(i + 1) + ": " + error);
