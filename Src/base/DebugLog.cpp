@@ -231,6 +231,12 @@ void ReportHostStatus(const char* text, int status, int level) {
     Write(level, "%s, error %d (%s)", text, status, HostStatusName(status).c_str());
 }
 
+void AdoptInstanceHandle(MINSTANCE handle) {
+    MINSTANCE current = gInstance;
+    if (current >= 0 && current == (handle & 0xFF))
+        gInstance.compare_exchange_strong(current, handle);
+}
+
 int StatusLine(MINSTANCE inst, const std::string& text) {
     std::string line = "VEXL: " + text;
     return mcCntlSetLastError(inst, line.c_str());

@@ -34,6 +34,9 @@ namespace vexlLog {
 // for the file's profile folder and for the host's log window (-1: none).
 // Returns the host call's status for the log window, else 0.
 int Open(int level, int device, MINSTANCE inst);
+// The host handed out a handle for an instance: a log written to that
+// instance's window uses it from now on.
+void AdoptInstanceHandle(MINSTANCE handle);
 void Close();
 bool IsOpen();
 int Level();

@@ -29,7 +29,10 @@ public:
     void Load(MINSTANCE inst, int deviceType, int pcbRevision);
     // Writes the settings back; the device type names the value lists and
     // becomes "LastDevice" unless it is -1.
-    void Save(MINSTANCE inst, int deviceType) const;
+    // Writes the names of `deviceType`'s lists: the model the settings were
+    // loaded for. "LastDevice" is written only for a board that identified
+    // itself.
+    void Save(MINSTANCE inst, int deviceType, bool boardIdentified = true) const;
     // "LastDevice" (default 1): -1 (or 255) stays unknown, a model code is
     // taken with bit 7 cleared; anything else is logged and gives the default.
     static int ReadLastDevice(MINSTANCE inst);

@@ -19,14 +19,15 @@ const char* NameOrDefault(const SettingNameList& list, int value, const char* fa
 
 } // namespace
 
-void vexlSettings::Save(MINSTANCE inst, int deviceType) const {
+void vexlSettings::Save(MINSTANCE inst, int deviceType, bool boardIdentified) const {
     // A boot loader's code names the same model's lists.
     const int model = ModelOfDeviceType(deviceType);
     settingkeys::SaveKeys(*this, inst,
                           {"EnableMotionDebugLog", "EnablePositionDebugLog", "EnableIODebugLog",
                            "EnablePacketDebugLog", "LogPacketsWhileDisabled", "EnableIndexToLog",
                            "EnableTimingToLog", "EnableEncoderInputsToLog"});
-    if (model != kModelUnknown)
+    // Only a board that told its model may change what the next start assumes.
+    if (model != kModelUnknown && boardIdentified)
         settingsprofile::WriteInt(inst, "LastDevice", model);
     settingkeys::SaveKeys(*this, inst,
                           {"DebugDevice", "Debug", "ExpandedInputsMode", "ZoduderirMode",
@@ -65,10 +66,10 @@ int vexlSettings::ReadLastDevice(MINSTANCE inst) {
         return -1;
     const int model = ModelOfDeviceType(stored);
     if (model == kModelUnknown) {
-        // A hand-edited value that names no model would pick arbitrary rules.
+        // A hand-edited value that names no model: no model's rules apply.
         vexlLog::Write(LOG_ERROR, "Invalid %s in INI %ld, override to %d %s", "LastDevice",
-                       long(stored), kDefault, "");
-        return kDefault;
+                       long(stored), -1, "");
+        return -1;
     }
     return model;
 }

@@ -85,9 +85,9 @@ void vexlControl::WriteBanner() {
 void vexlControl::HandlePackage(int32_t starting) {
     auto logs = {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog};
     if (starting != 0)
-        CloseLogsForPackage(m_debugLevel, m_debugDevice, m_mInst, logs);
+        CloseLogsForPackage(m_debugLevel, m_debugDevice, m_instanceValue, logs);
     else
-        ReopenLogsAfterPackage(m_debugLevel, m_debugDevice, m_mInst, logs);
+        ReopenLogsAfterPackage(m_debugLevel, m_debugDevice, m_instanceValue, logs);
 }
 
 // The refresh the tick asks for at most every 100 ms.

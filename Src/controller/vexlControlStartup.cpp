@@ -44,15 +44,17 @@ void vexlControl::UseInstanceHandle() {
     vexlLog::ReportHostStatus("vexlControl mcCntlGetInstanceHandle", sts, LOG_ERROR);
     if (sts != kMcOk)
         return;
-    vexlLog::Write(LOG_INFO, "Using HMINSTANCE value of 0x%08x for mInst %d", unsigned(handle),
-                   m_mInst);
     // Messages routed through the GUI thread are matched on the low byte.
     if ((handle & 0xFF) != m_mInst) {
         vexlLog::Write(LOG_ERROR, "HMINSTANCE 0x%08x does not name mInst %d, not used",
                        unsigned(handle), m_mInst);
         return;
     }
+    // Every host call from here on passes the handle, the log's own included.
     m_instanceValue = handle;
+    vexlLog::AdoptInstanceHandle(handle);
+    vexlLog::Write(LOG_INFO, "Using HMINSTANCE value of 0x%08x for mInst %d", unsigned(handle),
+                   m_mInst);
 }
 
 void vexlControl::CheckPluginEnabled() {
@@ -64,7 +66,7 @@ void vexlControl::CheckPluginEnabled() {
 }
 
 void vexlControl::CheckHostBuildAndPlugins() {
-    m_hostBuildNumber = GetMachBuildNumber(m_mInst);
+    m_hostBuildNumber = GetMachBuildNumber(m_instanceValue);
     if (m_hostBuildNumber < kMinimumBuild) {
         char text[400];
         std::snprintf(text, sizeof text,
@@ -99,7 +101,7 @@ void vexlControl::CheckHostBuildAndPlugins() {
 
 // The installation's identity, for the user to send to support.
 void vexlControl::SaveVersionInfo() {
-    SaveVersionReport(ProfileFilePath(m_mInst, kVersionInfoFileName),
+    SaveVersionReport(ProfileFilePath(m_instanceValue, kVersionInfoFileName),
                       BuildVersionReport(m_instanceValue, m_device.get()));
 }
 
@@ -145,19 +147,19 @@ void vexlControl::LoadSettings() {
 // The extra logs the settings ask for, in the order motion, position, I/O, packet.
 void vexlControl::OpenExtraLogs() {
     if (m_settings.enableMotionDebugLog &&
-        m_motionLog.Open(ProfileFilePath(m_mInst, "VEXLMotionDebug.log"))) {
+        m_motionLog.Open(ProfileFilePath(m_instanceValue, "VEXLMotionDebug.log"))) {
         m_motionLog.Printf("Seq\tMoveID\texID\texType\tGCLine\tdX(calc)\tabsX(calc)\tabsX(mach)\tvelX"
                            "\tdY(calc)\tabsY(calc)\tabsY(mach)\tvelY\tdZ(calc)\tabsZ(calc)\tabsZ("
                            "mach)\tvelZ\tdA(calc)\tabsA(calc)\tabsA(mach)\tvelA\tcnt\n");
     }
     if (m_settings.enablePositionDebugLog &&
-        m_positionLog.Open(ProfileFilePath(m_mInst, "VEXLPositionDebug.log")))
+        m_positionLog.Open(ProfileFilePath(m_instanceValue, "VEXLPositionDebug.log")))
         m_positionLog.Printf("Seq\tGCLine\tX\tY\tZ\tA\n");
-    if (m_settings.enableIODebugLog && m_ioLog.Open(ProfileFilePath(m_mInst, "VEXLIODebug.log")))
+    if (m_settings.enableIODebugLog && m_ioLog.Open(ProfileFilePath(m_instanceValue, "VEXLIODebug.log")))
         m_ioLog.Printf("--- Time ---  ----------- Inputs -------------  ----------- Outputs  "
                        "-----------\n");
     if (m_settings.enablePacketDebugLog &&
-        m_packetLog.Open(ProfileFilePath(m_mInst, "VEXLPacketDebug.log"))) {
+        m_packetLog.Open(ProfileFilePath(m_instanceValue, "VEXLPacketDebug.log"))) {
         m_device->SetPacketLog(&m_packetLog);
         if (m_settings.logPacketsWhileDisabled) {
             vexlLog::Write(LOG_INFO, "pgd::EnablePacketLogging %s (file is %sopen)", "ENABLED",
@@ -167,16 +169,14 @@ void vexlControl::OpenExtraLogs() {
     }
 }
 
+// Saved for the model the settings were loaded for: a start without a usable
+// board (or with the plug-in disabled) loaded them for "LastDevice", and must
+// write that model's names back, not the unknown model's.
 void vexlControl::SaveSettings() {
-    int type = m_lastDeviceType == kModelUnknown ? int(kModelVexl165) : m_lastDeviceType;
-    if (m_device) {
-        type = m_device->GetDeviceType();
-        if (type == kUnknownDeviceType)
-            type = -1;
-    }
+    const bool identified = m_device && IsKnownDeviceType(m_device->GetDeviceType());
     m_settings.debugLevel = m_debugLevel;
     m_settings.debugDevice = m_debugDevice;
-    m_settings.Save(m_instanceValue, type);
+    m_settings.Save(m_instanceValue, m_lastDeviceType, identified);
 }
 
 int vexlControl::ConnectDevice() {

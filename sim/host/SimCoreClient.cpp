@@ -26,6 +26,7 @@ bool SimCoreClient::Load(const std::string& directory) {
     ok &= Resolve("simCore_RegistrationCount", &sim.RegistrationCount);
     ok &= Resolve("simCore_GetRegistration", &sim.GetRegistration);
     ok &= Resolve("simCore_ClearRecords", &sim.ClearRecords);
+    ok &= Resolve("simCore_PlainInstanceCalls", &sim.PlainInstanceCalls);
     ok &= Resolve("simCore_AddPlugin", &sim.AddPlugin);
     ok &= Resolve("simCore_RemovePlugins", &sim.RemovePlugins);
     ok &= Resolve("simCore_ResetMachine", &sim.ResetMachine);

@@ -21,6 +21,7 @@ struct SimCoreFunctions {
     decltype(&::simCore_RegistrationCount) RegistrationCount = nullptr;
     decltype(&::simCore_GetRegistration) GetRegistration = nullptr;
     decltype(&::simCore_ClearRecords) ClearRecords = nullptr;
+    decltype(&::simCore_PlainInstanceCalls) PlainInstanceCalls = nullptr;
     decltype(&::simCore_AddPlugin) AddPlugin = nullptr;
     decltype(&::simCore_RemovePlugins) RemovePlugins = nullptr;
     decltype(&::simCore_ResetMachine) ResetMachine = nullptr;

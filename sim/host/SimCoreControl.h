@@ -28,6 +28,10 @@ int32_t simCore_RegistrationCount(void);
 int32_t simCore_GetRegistration(int32_t index, int32_t* pluginId, int32_t* type, char* text,
                                 int32_t textSize); // text: "developer|description|version"
 void simCore_ClearRecords(void);
+// The host functions that were called with an instance's plain number after
+// its handle was handed out, comma-separated, each once. simCore_ClearRecords
+// forgets them and the handles handed out.
+int32_t simCore_PlainInstanceCalls(char* buf, int32_t bufSize);
 
 } // extern "C"
 

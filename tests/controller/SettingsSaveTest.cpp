@@ -67,6 +67,20 @@ TEST_F(SettingsSave, UnknownDeviceLeavesLastDeviceAlone) {
     EXPECT_EQ(ReadInt("LastDevice"), 5);
 }
 
+// Settings loaded for the last model while no board answered are written back
+// in that model's names, and the model stays the last one.
+TEST_F(SettingsSave, WithoutABoardTheLastModelsNamesAreKept) {
+    WriteSection({"LastDevice=3"});
+    vexlSettings settings;
+    settings.motorStepDirMode[0] = 2;
+    settings.spindleSpeedMode = 1;
+    settings.spindlePin = 1;
+    settings.Save(0, 3, false);
+    EXPECT_EQ(ReadInt("LastDevice"), 3);
+    EXPECT_EQ(ReadText("Motor0_StepDirMode"), "Swapped");
+    EXPECT_EQ(ReadText("SpindlePin"), "Output1");
+}
+
 TEST_F(SettingsSave, LoadAfterSaveOnVexl169GivesTheSameValues) {
     // "UseIniThreadLimits" is never written; the user sets it by hand.
     WriteSection({"UseIniThreadLimits=1"});
@@ -165,8 +179,8 @@ TEST_F(SettingsSave, LastDeviceIsAModelOrUnknown) {
         {{"LastDevice=255"}, -1, false},
         {{"LastDevice=8"}, 8, false},
         {{"LastDevice=131"}, 3, false},
-        {{"LastDevice=9"}, 1, true},
-        {{"LastDevice=-5"}, 1, true},
+        {{"LastDevice=9"}, -1, true},
+        {{"LastDevice=-5"}, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile.empty() ? "missing" : c.profile[0]);

@@ -39,6 +39,7 @@ EXPORT int32_t mcCntlGetInstanceHandle(MINSTANCE inst, const char*, MINSTANCE* h
         if (handle == nullptr)
             return kMcInvalidArg;
         *handle = kInstanceHandleTag | index;
+        CoreModel::Instance().GetRecords().HandOutInstanceHandle(index);
         return kMcOk;
     });
 }

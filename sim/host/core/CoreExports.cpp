@@ -39,12 +39,14 @@ CoreModel& Model() {
 }
 
 // The checks every instance-taking function starts with.
-int32_t CheckInstance(MINSTANCE inst, int32_t* index) {
+int32_t CheckInstance(MINSTANCE inst, int32_t* index, const char* caller) {
     if (!Model().Started())
         return kMcApiInit;
     const std::optional<int32_t> number = InstanceOf(inst);
     if (!number)
         return kMcInvalidInstance;
+    if (inst == *number)
+        Model().GetRecords().NotePlainInstanceCall(*number, caller);
     *index = *number;
     return kMcOk;
 }
@@ -78,7 +80,7 @@ int32_t mcPluginRegister(HMCPLUG id, const char* developer, const char* descript
 int32_t mcCntlLog(MINSTANCE inst, const char* message, const char* file, int32_t line) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcCntlLog"); rc != kMcOk)
             return rc;
         if (message == nullptr)
             return kMcInvalidArg;
@@ -90,7 +92,7 @@ int32_t mcCntlLog(MINSTANCE inst, const char* message, const char* file, int32_t
 int32_t mcCntlSetLastError(MINSTANCE inst, const char* message) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcCntlSetLastError"); rc != kMcOk)
             return rc;
         if (message == nullptr)
             return kMcInvalidArg;
@@ -102,7 +104,7 @@ int32_t mcCntlSetLastError(MINSTANCE inst, const char* message) {
 int32_t mcCntlGetBuild(MINSTANCE inst, char* buf, int32_t bufSize) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcCntlGetBuild"); rc != kMcOk)
             return rc;
         return boundedtext::CopyOut(buf, bufSize, Model().Build()) ? kMcOk : kMcInvalidArg;
     });
@@ -111,7 +113,7 @@ int32_t mcCntlGetBuild(MINSTANCE inst, char* buf, int32_t bufSize) {
 int32_t mcProfileGetName(MINSTANCE inst, char* buf, int32_t bufSize) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcProfileGetName"); rc != kMcOk)
             return rc;
         return boundedtext::CopyOut(buf, bufSize, Model().ProfileName(index)) ? kMcOk
                                                                               : kMcInvalidArg;
@@ -122,7 +124,7 @@ int32_t mcProfileGetInt(MINSTANCE inst, const char* section, const char* key, in
                         int32_t defaultValue) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcProfileGetInt"); rc != kMcOk)
             return rc;
         if (section == nullptr || key == nullptr || value == nullptr)
             return kMcInvalidArg;
@@ -137,7 +139,7 @@ int32_t mcProfileGetString(MINSTANCE inst, const char* section, const char* key,
                            int32_t bufSize, const char* defaultValue) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcProfileGetString"); rc != kMcOk)
             return rc;
         if (section == nullptr || key == nullptr || defaultValue == nullptr || buf == nullptr ||
             bufSize <= 0)
@@ -169,7 +171,7 @@ int32_t StatusOf(ProfileStore::WriteResult result) {
 int32_t mcProfileWriteInt(MINSTANCE inst, const char* section, const char* key, int32_t value) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcProfileWriteInt"); rc != kMcOk)
             return rc;
         if (section == nullptr || key == nullptr)
             return kMcInvalidArg;
@@ -183,7 +185,7 @@ int32_t mcProfileWriteString(MINSTANCE inst, const char* section, const char* ke
                              const char* value) {
     return Guarded([&]() -> int32_t {
         int32_t index = 0;
-        if (const int32_t rc = CheckInstance(inst, &index); rc != kMcOk)
+        if (const int32_t rc = CheckInstance(inst, &index, "mcProfileWriteString"); rc != kMcOk)
             return rc;
         if (section == nullptr || key == nullptr || value == nullptr)
             return kMcInvalidArg;

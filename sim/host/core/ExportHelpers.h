@@ -58,13 +58,18 @@ template <typename Fn> int32_t Guarded(Fn&& fn) noexcept {
 }
 
 // fn(InstanceState&, int32_t inst, Outbox&) under the model's lock.
-template <typename Fn> int32_t WithInstance(MINSTANCE value, Fn&& fn) noexcept {
+// `caller` is the host function's name, for the record of calls that pass a
+// plain instance number where the host handed out a handle.
+template <typename Fn>
+int32_t WithInstance(MINSTANCE value, Fn&& fn, const char* caller = __builtin_FUNCTION()) noexcept {
     return Guarded([&]() -> int32_t {
         if (!CoreModel::Instance().Started())
             return kMcApiInit;
         const std::optional<int32_t> inst = InstanceOf(value);
         if (!inst)
             return kMcInvalidInstance;
+        if (value == *inst)
+            CoreModel::Instance().GetRecords().NotePlainInstanceCall(*inst, caller);
         Outbox outbox;
         int32_t rc = kMcOk;
         {

@@ -1,6 +1,7 @@
 #include "Records.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -96,6 +97,38 @@ void Records::Clear() {
     registrations_.Clear();
     for (std::string& text : lastErrorOf_)
         text.clear();
+    plainInstanceCalls_.clear();
+    handleHandedOut_.fill(false);
+}
+
+void Records::HandOutInstanceHandle(int32_t inst) {
+    std::lock_guard lock(mutex_);
+    if (inst >= 0 && inst < kInstances)
+        handleHandedOut_[size_t(inst)] = true;
+}
+
+void Records::NotePlainInstanceCall(int32_t inst, const char* function) {
+    constexpr size_t kMaxNames = 64;
+    std::lock_guard lock(mutex_);
+    // Only the host API counts, and the handle is asked for by number; the
+    // stand-in's own control functions take numbers.
+    if (inst < 0 || inst >= kInstances || !handleHandedOut_[size_t(inst)] || function == nullptr ||
+        std::strncmp(function, "mc", 2) != 0 || std::strcmp(function, "mcCntlGetInstanceHandle") == 0)
+        return;
+    for (const std::string& name : plainInstanceCalls_) {
+        if (name == function)
+            return;
+    }
+    if (plainInstanceCalls_.size() < kMaxNames)
+        plainInstanceCalls_.emplace_back(function);
+}
+
+std::string Records::PlainInstanceCalls() const {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const std::string& name : plainInstanceCalls_)
+        text += (text.empty() ? "" : ",") + name;
+    return text;
 }
 
 bool Records::FindRegistration(int32_t pluginId, Registration* out) const {

@@ -69,6 +69,13 @@ public:
     // The newest last-error text of an instance 0..5 (empty when none).
     std::string LastErrorOf(int32_t inst) const;
 
+    // A host function called with an instance's plain number after the
+    // instance handle was handed out (a host with handles expects them).
+    void HandOutInstanceHandle(int32_t inst);
+    void NotePlainInstanceCall(int32_t inst, const char* function);
+    // The functions so called, each once, in order of first call.
+    std::string PlainInstanceCalls() const;
+
     void SetEcho(bool on);
     void Clear();
 
@@ -79,4 +86,6 @@ private:
     History<LogRecord> lastErrors_{20000};
     History<Registration> registrations_{1000};
     std::array<std::string, kInstances> lastErrorOf_;
+    std::array<bool, kInstances> handleHandedOut_{};
+    std::deque<std::string> plainInstanceCalls_;  // bounded, unique
 };

@@ -105,4 +105,12 @@ void simCore_ClearRecords(void) {
     TheRecords().Clear();
 }
 
+int32_t simCore_PlainInstanceCalls(char* buf, int32_t bufSize) {
+    try {
+        return boundedtext::CopyOut(buf, bufSize, TheRecords().PlainInstanceCalls()) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
 } // extern "C"
