@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "TickTiming.h"
 #include "vexlClock.h"
+#include "vexlHandshake.h"
 #include "vexlPinIO.h"
 #include "vexlUserInterface.h"
 
@@ -148,8 +149,7 @@ private:
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.
-    nfMutex m_handshakeLock;
-    nfCondition m_handshake{m_handshakeLock};
+    vexlHandshake m_handshake;
 
     // The polling tick's state (timer thread, unless noted).
     std::unique_ptr<vexlTimer> m_timer;

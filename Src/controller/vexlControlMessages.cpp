@@ -187,10 +187,7 @@ bool vexlControl::TakeDueConfiguration(bool& ioUpdates) {
 }
 
 int32_t vexlControl::MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2) {
-    nfMutexLocker lock(m_handshakeLock);
-    // The wait releases the lock; the GUI thread broadcasts under it.
-    if (QueueHostMessage(m_instanceValue, msg, p1, p2))
-        m_handshake.Wait();
+    m_handshake.Request([&] { return QueueHostMessage(m_instanceValue, msg, p1, p2); });
     return kMcOk;
 }
 
@@ -206,15 +203,13 @@ void vexlControl::StartMotionDevice() {
             vexlLog::Write(LOG_ERROR, "%s got error %d (%s) on motor %d", name, sts,
                            HostStatusName(sts).c_str(), motor);
     }
-    nfMutexLocker lock(m_handshakeLock);
-    m_handshake.Broadcast();
+    m_handshake.Complete();
 }
 
 void vexlControl::StopMotionDevice() {
     vexlLog::Write(LOG_INFO, "StopMotionDevice called");
     m_motionDeviceActive = false;
-    nfMutexLocker lock(m_handshakeLock);
-    m_handshake.Broadcast();
+    m_handshake.Complete();
 }
 
 void vexlControl::SignalChanged(int32_t signal, int32_t value) {

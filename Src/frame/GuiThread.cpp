@@ -1,5 +1,6 @@
 #include "GuiThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +40,9 @@ std::mutex gThreadLock;  // protects the fields below
 std::thread gThread;
 std::shared_ptr<StartSignal> gStart;
 bool gWedged = false;  // a start never finished: refuse later loads
+// Set when the thread's loop has ended, whether or not it was joined yet: a
+// loop that ended without an unload leaves a joinable thread that serves no one.
+std::atomic<bool> gLoopEnded{false};
 
 // The toolkit keeps pointers into argv; it must outlive the thread.
 int gArgc = 1;
@@ -69,6 +73,7 @@ void GuiThreadMain(std::shared_ptr<StartSignal> start) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     gui::RecordGuiThread(false);
+    gLoopEnded = true;
 }
 
 // Ends the GUI thread's loop and waits for the thread to finish.
@@ -83,8 +88,13 @@ int StartGuiThread() {
     std::unique_lock guard(gThreadLock);
     if (gWedged)
         return -19;
-    if (gThread.joinable())
-        return 0;
+    if (gThread.joinable()) {
+        if (!gLoopEnded)
+            return 0;
+        // The loop ended without an unload: the old thread is done; start anew.
+        gThread.join();
+    }
+    gLoopEnded = false;
     auto start = std::make_shared<StartSignal>();
     try {
         gThread = std::thread(GuiThreadMain, start);
@@ -123,7 +133,7 @@ void StopGuiThread() {
 
 bool GuiThreadExists() {
     std::lock_guard guard(gThreadLock);
-    return gThread.joinable();
+    return gThread.joinable() && !gLoopEnded;
 }
 
 }  // namespace frame

@@ -9,6 +9,8 @@ namespace frame {
 int StartGuiThread();
 // Ends the event loop and waits for the thread.
 void StopGuiThread();
+// A GUI thread runs its loop (or is about to): false once the loop ended,
+// even before the thread was joined.
 bool GuiThreadExists();
 
 }  // namespace frame

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -11,7 +12,9 @@
 #include <wx/msgdlg.h>
 
 #include "DebugLog.h"
+#include "GuiDispatch.h"
 #include "GuiThread.h"
+#include "PluginApp.h"
 #include "HostTree.h"
 #include "NameTables.h"
 #include "PluginState.h"
@@ -251,6 +254,26 @@ TEST_F(Frame, UnloadEndsTheGuiThreadAndALaterLoadStartsANewOne) {
         EXPECT_EQ(mcPluginUnload(), 0);
     }
     ASSERT_EQ(mcPluginLoad(kPluginId), 0);
+}
+
+// The GUI thread's loop can end without an unload (the toolkit quits, say):
+// an init must then fail at once instead of waiting for a loop that never
+// comes back, and a later load starts a new GUI thread.
+TEST_F(Frame, InitAfterTheGuiLoopEndedWithoutAnUnloadFailsAtOnce) {
+    EXPECT_EQ(mcPluginCleanup(0), 0);
+    ASSERT_TRUE(gui::QueueToApp(new wxThreadEvent(wxEVT_THREAD, QuitEventId())));
+    for (int i = 0; i < 500 && frame::GuiThreadExists(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(frame::GuiThreadExists());
+
+    auto init = std::async(std::launch::async, [] { return mcPluginInit(0, kPluginId); });
+    ASSERT_EQ(init.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "init waits for a GUI loop that has ended";
+    EXPECT_EQ(init.get(), -19);
+
+    ASSERT_EQ(mcPluginLoad(kPluginId), 0);
+    EXPECT_TRUE(frame::GuiThreadExists());
+    EXPECT_EQ(mcPluginInit(0, kPluginId), 0);
 }
 
 }  // namespace
