@@ -1,10 +1,12 @@
 #include "BoxAutomation.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "DebugLog.h"
+#include "HostApi.h"
 
 namespace BoxAutomation {
 namespace {
@@ -35,6 +37,17 @@ void AppendRecord(const char* path, const std::string& line) {
 }  // namespace
 
 bool Enabled() { return Env("VEXL_BOX_ANSWERS") != nullptr || Env("VEXL_BOX_RECORD") != nullptr; }
+
+bool AnnounceOnce(int inst) {
+    static std::atomic<bool> announced{false};
+    if (!Enabled() || announced.exchange(true))
+        return false;
+    mcCntlLog(inst,
+              "VEXL-Zentrel-USB: message boxes are answered automatically (VEXL_BOX_ANSWERS or "
+              "VEXL_BOX_RECORD is set); do not run a machine this way",
+              nullptr, 0);
+    return true;
+}
 
 std::string MatchRule(const std::string& rules, const std::string& caption,
                       const std::string& text) {

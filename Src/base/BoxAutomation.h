@@ -15,6 +15,10 @@
 namespace BoxAutomation {
 
 bool Enabled();
+// When the automation is on, tells the host's log window of instance `inst`
+// so, once per process: nobody should run a machine whose boxes are answered
+// unseen. True when it told.
+bool AnnounceOnce(int inst);
 // Records the box and returns the answer word its rule gives ("ok" when no
 // rule matches).
 std::string Answer(const std::string& caption, const std::string& text,

@@ -1,6 +1,7 @@
 // Start-up and shut-down of a controller.
 #include "vexlControl.h"
 
+#include "BoxAutomation.h"
 #include "DebugLog.h"
 #include "DidazIraDevice.h"
 #include "ModelFeatures.h"
@@ -17,6 +18,7 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexl
     OpenDebugLog();
     WriteBanner();
     UseInstanceHandle();
+    BoxAutomation::AnnounceOnce(m_instanceValue);
     CheckFeatureTable();
     CheckPluginEnabled();
     if (m_pluginEnabled)
@@ -95,11 +97,13 @@ void vexlControl::UpdateStatusWindows() {
     m_ui->RefreshStatusWindows(m_device ? m_device->GetDeviceType() : kUnknownDeviceType);
 }
 
+// The lamps show the model's terminals, and are dark unless a board running
+// its firmware answered: a model taken from "LastDevice" has no live inputs.
 void vexlControl::PrepareStatusWindows() {
     const int type = m_lastDeviceType;
+    const bool usableBoard = m_device && IsApplicationType(m_device->GetDeviceType());
     m_ui->PrepareStatusWindows(type, m_pcbRev, m_settings.expandedInputsMode != 0,
-                               HasEncoderFeature(type, m_pcbRev),
-                               type == kModelUnknown || m_bootLoaderRunning);
+                               HasEncoderFeature(type, m_pcbRev), !usableBoard);
 }
 
 // The configuration dialog comes with its own part of the plug-in.

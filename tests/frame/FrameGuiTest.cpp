@@ -18,6 +18,9 @@
 #include "HostTree.h"
 #include "NameTables.h"
 #include "PluginState.h"
+#include "PluginWindows.h"
+#include "RealTimeStatusBase.h"
+#include "vexlControl.h"
 #include "PluginEntryPoints.h"
 #include "SafeMessage.h"
 #include "mcMsgEvent.h"
@@ -254,6 +257,24 @@ TEST_F(Frame, UnloadEndsTheGuiThreadAndALaterLoadStartsANewOne) {
         EXPECT_EQ(mcPluginUnload(), 0);
     }
     ASSERT_EQ(mcPluginLoad(kPluginId), 0);
+}
+
+// Without a board the lamps are dark, even when "LastDevice" names a model
+// whose terminals the window shows.
+TEST_F(Frame, WithoutABoardTheStatusLampsAreDisabledWhateverTheLastModel) {
+    auto& api = tree->Core().api;
+    for (int32_t lastDevice : {-1, 3, 5}) {
+        SCOPED_TRACE(lastDevice);
+        EXPECT_EQ(mcPluginCleanup(0), 0);
+        api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", lastDevice);
+        ASSERT_EQ(mcPluginInit(0, kPluginId), 0);
+        auto* windows = dynamic_cast<vexlPluginWindows*>(&frame::Controller(0)->Windows());
+        ASSERT_NE(windows, nullptr);
+        RealTimeStatusBase* shown = windows->StatusWindows().WindowFor(lastDevice);
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_FALSE(shown->LampEnabled(slot)) << "slot " << slot;
+    }
+    api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", -1);
 }
 
 // The GUI thread's loop can end without an unload (the toolkit quits, say):

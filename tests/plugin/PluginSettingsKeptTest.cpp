@@ -65,4 +65,18 @@ TEST_F(SettingsKept, OnceTheHostHandsOutTheHandleNoCallPassesThePlainNumber) {
     EXPECT_STREQ(calls, "");
 }
 
+// Boxes answered by rule are a test's convenience and a machinist's danger:
+// the host's log says so, once.
+TEST_F(SettingsKept, AutomatedBoxesAreAnnouncedOnceInTheHostsLog) {
+    StartAndStop();
+    StartAndStop();
+    int told = 0;
+    for (int32_t i = 0; i < core->sim.LogCount(); ++i) {
+        int32_t inst;
+        told += SimCoreLogText(core->sim, i, &inst).find(
+                    "message boxes are answered automatically") != std::string::npos;
+    }
+    EXPECT_EQ(told, 1);
+}
+
 }  // namespace
