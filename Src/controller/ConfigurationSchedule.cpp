@@ -16,6 +16,12 @@ void ConfigurationSchedule::EditEnded(uint32_t startupDelayMs) {
     }
 }
 
+void ConfigurationSchedule::Postpone() {
+    m_pending = true;
+    m_start = m_clock.NowMs();
+    m_delay = 0;
+}
+
 bool ConfigurationSchedule::TakeDue(bool& ioUpdates) {
     const uint32_t now = m_clock.NowMs();
     bool due = false;

@@ -21,6 +21,9 @@ public:
     // The tick: true when the configuration is due (and now taken).
     // `ioUpdates` says whether inputs and outputs pass this tick.
     bool TakeDue(bool& ioUpdates);
+    // A configuration taken on a tick that could not run it: due again on
+    // the next tick.
+    void Postpone();
     // The first configuration reached the board.
     void FirstConfigurationRan() { m_firstPending = false; }
     bool FirstPending() const { return m_firstPending; }

@@ -138,6 +138,8 @@ private:
     std::atomic<bool> m_homingActive{false};
     std::atomic<bool> m_limitOverride{false};
     std::atomic<bool> m_configError{false};
+    // A disable the board could not be told of yet (link down).
+    std::atomic<bool> m_boardDisablePending{false};
     std::atomic<bool> m_stopSyncRequested{false};
     std::atomic<uint32_t> m_stopSyncTime{0};
     std::atomic<bool> m_startSync{false};

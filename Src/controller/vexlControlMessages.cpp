@@ -1,7 +1,6 @@
 // Host messages: the enable request, configuration start and end, the
 // motion-device handshake, e-stop, limits and limit override, register
 // changes. They run on the host's calling threads, beside the tick.
-#include "Clock.h"
 #include "DebugLog.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
@@ -159,6 +158,15 @@ int vexlControl::MachineEnable(bool on) {
         m_device->EnablePacketLogging(false);
     }
     int sts = m_device->SetMachineEnable(on, DidazIraDevice::EnabNoCmd);
+    m_boardDisablePending = false;
+    if (!on && sts == proto::DEV_CANNOT_COMMUNICATE) {
+        // The host's disable always holds; the board is told when the link
+        // is back, and until then its packet timeout stops it.
+        vexlLog::Write(LOG_INFO, "MachineEnable(0) while comms error, device disabled when "
+                                 "communication returns");
+        m_boardDisablePending = true;
+        return 0;
+    }
     if (sts != 0) {
         if (on)
             DisableHost("MachineEnable(1) pgd enable failed");

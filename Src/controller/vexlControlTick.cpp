@@ -75,6 +75,13 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
         if (configDue || reconfigure)
             UpdateDeviceConfiguration(type);
         TickWithStatus(type, ioUpdates);
+    } else if (configDue) {
+        // Nothing reached the board: without its signal map it knows no
+        // e-stop or limits, so the configuration waits for a usable link.
+        vexlLog::Write(LOG_WARNING, "%sconfiguration due without a usable device, kept pending",
+                       kMainLoop);
+        nfMutexLocker lock(m_configLock);
+        m_configSchedule.Postpone();
     }
     m_tickWork.Add(uint64_t(m_clock->NowNs() - started) / 1000);
     m_notBusy = true;
@@ -86,6 +93,12 @@ void vexlControl::UpdateDeviceConfiguration(int deviceType) {
     {
         nfMutexLocker lock(m_configLock);
         m_configSchedule.FirstConfigurationRan();
+    }
+    // The update disables the board while it runs: the host must not go on
+    // showing a machine that is enabled.
+    if (m_hostEnabled) {
+        DisableHost("configuration update while enabled");
+        vexlLog::StatusLine(m_instanceValue, "Device configuration updated, Mach disabled");
     }
     m_device->SetMachineEnable(false, DidazIraDevice::EnabPktTimeoutOk);
     UpdateIOConfig(deviceType);
@@ -191,7 +204,14 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         vexlLog::Write(LOG_INFO, "%s%sSYNC config request", "ProcessDeviceCommErrors ",
                        firstPending ? "skipping " : "");
     }
-    return state == CommsOK || state == CommsSyncd;
+    const bool usable = state == CommsOK || state == CommsSyncd;
+    if (usable && m_boardDisablePending && !m_hostEnabled) {
+        if (m_device->SetMachineEnable(false, DidazIraDevice::EnabNoCmd) == 0) {
+            vexlLog::Write(LOG_INFO, "Communication back, device disabled as the host asked");
+            m_boardDisablePending = false;
+        }
+    }
+    return usable;
 }
 
 void vexlControl::UpdatePollingStats() {

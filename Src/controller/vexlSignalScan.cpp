@@ -118,9 +118,15 @@ bool vexlPinIO::ScanIOSignalMapping(int deviceType, int pcbRevision, const vexlS
     }
     if (m_device != nullptr && m_device->IsConnected()) {
         int sts = m_device->IOSignalMap_Update();
-        if (sts != 0)
+        if (sts != 0) {
+            // A board without its map knows no e-stop, limit or probe input:
+            // it must not be enabled.
             vexlLog::Write(LOG_ERROR, "PGD::IOSignalMap_Update() failed, sts %d (%s)", sts,
                            PacketStatusName(sts).c_str());
+            vexlLog::StatusLine(m_inst, "Device refused its signal map ('" +
+                                                 PacketStatusName(sts) + "'), Mach cannot be enabled");
+            configError = true;
+        }
     }
     // Shown after the lock is released: a box waits for the user.
     for (const std::string& text : boxes) {

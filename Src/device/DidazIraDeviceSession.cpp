@@ -327,6 +327,10 @@ int DidazIraDevice::SetMachineEnable(bool enable, int subCmd) {
         subCmd = EnabNoCmd;
     if (!m_connected || m_commError) {
         vexlLog::Write(LOG_DEBUG, "%s while comms error", prefix);
+        // A disable holds on our side at once; the board's packet timeout
+        // covers the time until it can be told.
+        if (!enable)
+            m_enable = false;
         return proto::DEV_CANNOT_COMMUNICATE;
     }
     if (GetDeviceType() >= kBootLoaderTypeOffset) {  // boot loader, or no identity

@@ -171,6 +171,9 @@ public:
     // example 20 EStop active or 21 not configured); 0 accepts. Disabling is
     // always accepted: a board must never refuse to stop.
     void SetEnableRefusal(int32_t packetStatus);
+    // MAP requests are answered with this packet status and the map is not
+    // taken; 0 accepts.
+    void SetMapRefusal(int32_t packetStatus);
 
     // Sends an unsolicited "MSG " packet now on every open link.
     int SendDeviceMessage(const std::string& text);

@@ -109,6 +109,10 @@ bool BoardSim::PacketTimeoutSuspended() const {
 uint32_t BoardSim::ConfigWindows() const {
     return Locked(*impl_, [](MachineState& m) { return m.configWindows; });
 }
+void BoardSim::SetMapRefusal(int32_t packetStatus) {
+    Locked(*impl_, [&](MachineState& m) { m.mapRefusal = packetStatus; });
+}
+
 void BoardSim::SetEnableRefusal(int32_t packetStatus) {
     Locked(*impl_, [&](MachineState& m) { m.enableRefusal = packetStatus; });
 }

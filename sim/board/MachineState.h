@@ -46,6 +46,7 @@ struct MachineState {
 
     // How an ENAB that enables is answered: 0 accepts.
     int32_t enableRefusal = 0;
+    int32_t mapRefusal = 0;  // MAP answered with this status, the map not taken
 };
 
 } // namespace boardsim

@@ -17,6 +17,10 @@ template <size_t N> void ReadWords(const uint8_t* from, std::array<uint32_t, N>&
 
 void HandleMap(BoardContext& ctx, const Request& request, Answer& answer) {
     namespace mp = proto::map;
+    if (ctx.machine.mapRefusal != 0) {
+        MakeAck(answer, proto::kMAP, ctx.machine.mapRefusal);
+        return;
+    }
     SignalMapView& map = ctx.machine.signalMap;
     ReadWords(request.data + mp::kRoleMasks, map.roleMasks);
     ReadWords(request.data + mp::kActiveHigh, map.activeHigh);
