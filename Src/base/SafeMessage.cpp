@@ -6,6 +6,9 @@
 #include <wx/defs.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+// Our boxes are the toolkit's own dialogs, not the system's: a quit or a
+// clean-up can end them, where a native one waits for its user.
+#include <wx/generic/msgdlgg.h>
 
 #include "BoxAutomation.h"
 #include "DebugLog.h"
@@ -97,7 +100,9 @@ int32_t safeWxMessageBox::DoDisplay() {
         BoxAutomation::Answer(Utf8(m_caption), Utf8(m_message), "OK");
         return wxOK;
     }
-    return wxMessageBox(m_message, m_caption, wxOK | wxCENTRE, nullptr);
+    wxGenericMessageDialog dialog(nullptr, m_message, m_caption, wxOK | wxCENTRE);
+    dialog.ShowModal();
+    return wxOK;
 }
 
 // ---------------------------------------------------------------- message dialog
@@ -133,7 +138,7 @@ int32_t safeWxMessageDialog::DoDisplay() {
         std::string answer = BoxAutomation::Answer(Utf8(m_caption), text, Utf8(ButtonsText()));
         return DialogResult(answer, m_style);
     }
-    wxMessageDialog dialog(nullptr, m_message, m_caption, m_style);
+    wxGenericMessageDialog dialog(nullptr, m_message, m_caption, m_style);
     if (!m_extended.empty())
         dialog.SetExtendedMessage(m_extended);
     if (!m_okLabel.empty() && !m_cancelLabel.empty())

@@ -4,7 +4,10 @@
 
 #include <wx/cshelp.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
+
+#include <functional>
 
 #include "DebugLog.h"
 #include "NameTables.h"
@@ -97,8 +100,44 @@ void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
     Complete(event);
 }
 
+// True when a modal dialog was open and has been told to end.
+// Runs `fn` on the GUI thread a little later: after the nested loops of
+// dialogs ended just now have returned. (A queued event could still be
+// handled inside them, and an exit asked for there ends the inner loop.)
+static void RunAfterDialogsReturned(std::function<void()> fn) {
+    auto* timer = new wxTimer;
+    timer->Bind(wxEVT_TIMER, [timer, fn = std::move(fn)](wxTimerEvent&) {
+        fn();
+        wxTheApp->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(20);
+}
+
+static bool EndModalDialogs() {
+    bool ended = false;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            ended = true;
+        }
+    }
+    return ended;
+}
+
 void wxMachVEXLPluginDLLApp::OnVEXLKill(wxCommandEvent& event) {
     int inst = event.GetInt();
+    // A box may be open in a nested loop below this handler, its requester
+    // (a tick, a host thread) waiting for the answer while the destructor
+    // would wait for that requester. End the boxes and clean up once their
+    // loops have returned.
+    constexpr long kMaxDeferrals = 1000;
+    if (event.GetExtraLong() < kMaxDeferrals && EndModalDialogs()) {
+        vexlLog::Write(LOG_INFO, "DLLApp::OnVEXLKill() mInst %d: open dialogs ended first", inst);
+        wxCommandEvent again(event);
+        again.SetExtraLong(event.GetExtraLong() + 1);
+        RunAfterDialogsReturned([this, again]() mutable { OnVEXLKill(again); });
+        return;
+    }
     if (vexlControl* control = CheckedController("DLLApp::OnVEXLKill", inst)) {
         frame::SetController(inst, nullptr);
         delete control;
@@ -158,12 +197,19 @@ void wxMachVEXLPluginDLLApp::OnVEXLReceiveMessage(mcMsgEvent& event) {
     }
 }
 
-void wxMachVEXLPluginDLLApp::OnQuit(wxThreadEvent&) {
+void wxMachVEXLPluginDLLApp::OnQuit(wxThreadEvent& event) {
     // Open modal dialogs run nested loops; end them first or the quit waits
-    // for the user.
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
+    // for the user. The loop is left once they have returned: an exit asked
+    // for inside a nested loop would end that loop instead.
+    constexpr int kMaxDeferrals = 1000;
+    if (event.GetInt() < kMaxDeferrals && EndModalDialogs()) {
+        const int deferrals = event.GetInt() + 1;
+        RunAfterDialogsReturned([this, deferrals] {
+            wxThreadEvent again(wxEVT_THREAD, gQuitId);
+            again.SetInt(deferrals);
+            OnQuit(again);
+        });
+        return;
     }
     ExitMainLoop();
 }

@@ -277,6 +277,47 @@ TEST_F(Frame, WithoutABoardTheStatusLampsAreDisabledWhateverTheLastModel) {
     api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", -1);
 }
 
+// A box a user has not answered yet must not hold a clean-up or an unload:
+// both end it (the box's requester gets Cancel) and go on.
+TEST_F(Frame, CleanupAndUnloadEndABoxThatIsOpen) {
+    // This box is shown for real, not answered by rule.
+    const std::string answers = getenv("VEXL_BOX_ANSWERS") ? getenv("VEXL_BOX_ANSWERS") : "";
+    const std::string record = getenv("VEXL_BOX_RECORD") ? getenv("VEXL_BOX_RECORD") : "";
+    unsetenv("VEXL_BOX_ANSWERS");
+    unsetenv("VEXL_BOX_RECORD");
+    const size_t before = tree->LogMark();
+    auto requester = std::async(std::launch::async, [] {
+        safeWxMessageDialog box(0, "Nobody answers this", "VEXL-Zentrel-USB Test",
+                                wxOK | wxCANCEL);
+        return box.Display();
+    });
+    EXPECT_TRUE(tree->WaitForLog("safeWxMessageDialog::DoDisplay()", before));
+    auto cleanup = std::async(std::launch::async, [] { return mcPluginCleanup(0); });
+    EXPECT_EQ(cleanup.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the clean-up waits for the user";
+    EXPECT_EQ(requester.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(requester.get(), wxID_CANCEL);
+
+    // The same for an unload with a box open on the GUI thread itself (the
+    // log closed with the controller; the box's line shows when it is up).
+    vexlLog::Open(LOG_DEBUG, LOGDEV_MACHLOG, 0);
+    std::atomic<bool> shown{false};
+    wxTheApp->CallAfter([&shown] {
+        safeWxMessageBox box(0, "Nobody answers this either", "VEXL-Zentrel-USB Test");
+        box.Display();
+        shown = true;
+    });
+    EXPECT_TRUE(tree->WaitForLog("safeWxMessageBox::DoDisplay()", before));
+    auto unload = std::async(std::launch::async, [] { return mcPluginUnload(); });
+    EXPECT_EQ(unload.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the unload waits for the user";
+    EXPECT_TRUE(shown);
+    vexlLog::Close();
+    setenv("VEXL_BOX_ANSWERS", answers.c_str(), 1);
+    setenv("VEXL_BOX_RECORD", record.c_str(), 1);
+    ASSERT_EQ(mcPluginLoad(kPluginId), 0);
+}
+
 // The GUI thread's loop can end without an unload (the toolkit quits, say):
 // an init must then fail at once instead of waiting for a loop that never
 // comes back, and a later load starts a new GUI thread.
