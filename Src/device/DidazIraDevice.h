@@ -147,6 +147,7 @@ private:
     // brought back, and whether its link was opened afresh.
     std::string m_lostSerial;
     bool m_reopened = false;
+    int m_reopenAttempts = 0;
 
     // Machine.
     std::atomic<bool> m_enable{false};

@@ -119,7 +119,10 @@ bool DidazIraDevice::ReopenLink() {
     if (m_lostSerial.empty() && IdentityValid())
         m_lostSerial = GetSerialNumber();
     const std::string oldAddress = Address();
-    vexlLog::Write(LOG_INFO, "%sport %s gone, reopening", prefix, oldAddress.c_str());
+    // A board away for long is looked for every second: say so once, then
+    // only in the detailed log.
+    const int level = ++m_reopenAttempts == 1 ? LOG_INFO : LOG_DEBUG;
+    vexlLog::Write(level, "%sport %s gone, reopening", prefix, oldAddress.c_str());
     {
         nfMutexLocker packet(m_packetMutex);
         m_transport->Disconnect();
@@ -129,8 +132,11 @@ bool DidazIraDevice::ReopenLink() {
     std::string address = oldAddress;
     if (m_connType == ConnCOM && !m_lostSerial.empty()) {
         address = FindBoardPort(m_lostSerial);
-        if (address.empty())
+        if (address.empty()) {
+            vexlLog::Write(level, "%sboard S/N '%s' not found, retrying", prefix,
+                           m_lostSerial.c_str());
             return false;
+        }
         if (platform::ComNameRegistry::CanonicalName(address) !=
             platform::ComNameRegistry::CanonicalName(oldAddress))
             vexlLog::Write(LOG_INFO, "%sboard S/N '%s' moved from %s to %s", prefix,
@@ -153,19 +159,16 @@ bool DidazIraDevice::ReopenLink() {
     // Failures of the dead port that came in meanwhile are history now.
     m_portGone = false;
     m_reopened = true;
+    m_reopenAttempts = 0;
     vexlLog::Write(LOG_INFO, "%sport %s reopened", prefix, address.c_str());
     return true;
 }
 
 std::string DidazIraDevice::FindBoardPort(const std::string& serial) {
-    const char* prefix = "pgd::SyncThread ";
     DeviceScanResult scan;
     scan.wantedSerial = serial;
     AutoScan(scan, [this] { return StopRequested(); });
-    std::string port = FindPortBySerial(scan, serial);
-    if (port.empty())
-        vexlLog::Write(LOG_INFO, "%sboard S/N '%s' not found, retrying", prefix, serial.c_str());
-    return port;
+    return FindPortBySerial(scan, serial);
 }
 
 // A board regained on a new port starts disabled, whatever it was told

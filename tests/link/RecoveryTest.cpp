@@ -109,8 +109,7 @@ TEST_F(LinkTest, StaleEchoReplyIsReadOffAndTheMatchingOneSucceeds) {
 }
 
 // Waits, with a deadline, until done() holds; its last answer.
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds limit) {
+template <typename Done> bool WaitUntil(Done done, std::chrono::seconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(15ms);
@@ -130,8 +129,8 @@ TEST_F(LinkTest, ClosedPortIsReportedAsNoDeviceAndTheLinkStaysDownWhileTheBoardI
     EXPECT_EQ(device.GetCommsStatus(), CommsNoDevice);
     EXPECT_EQ(device.GetCommsStatus(), CommsError);
     // The recovery looks for the board, finds no port and keeps the link down.
-    EXPECT_TRUE(WaitUntil([&] { return Logged("pgd::SyncThread board S/N '12345' not found, retrying"); },
-                          20s));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Logged("pgd::SyncThread board S/N '12345' not found, retrying"); }, 20s));
     EXPECT_EQ(device.GetCommsStatus(), CommsError);
     EXPECT_FALSE(device.pgdUpdate());
 }
@@ -144,6 +143,10 @@ struct ReplugCase {
     const char* name;
     int comAfter;
 };
+
+std::string CaseName(const ::testing::TestParamInfo<ReplugCase>& param) {
+    return param.param.name;
+}
 
 class BoardRegained : public LinkTest, public ::testing::WithParamInterface<ReplugCase> {};
 
@@ -180,7 +183,7 @@ TEST_P(BoardRegained, RecoveryReopensThePortAndTheBoardComesBackDisabled) {
 
 INSTANTIATE_TEST_SUITE_P(Replug, BoardRegained,
                          ::testing::Values(ReplugCase{"SameName", 0}, ReplugCase{"NewName", 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Another board that takes the old COM name is not adopted: the link waits
 // for the board with its serial number, wherever that comes back.
@@ -197,9 +200,16 @@ TEST_F(LinkTest, RecoveryIgnoresAnotherBoardOnTheOldPortAndWaitsForItsOwn) {
     boardsim::BoardConfig other;
     other.serialNumber = "B-200";
     AddBoard(4, other);
-    ASSERT_TRUE(WaitUntil([&] { return Logged("Found device type 3 (VEXL-168) s/n 'B-200' at COM4"); },
-                          20s));
-    ASSERT_TRUE(WaitUntil([&] { return Logged("board S/N 'A-100' not found, retrying"); }, 20s));
+    // A search that probed the stranger, and still did not find its board.
+    int probed = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (probed = LogIndex("Found device type 3 (VEXL-168) s/n 'B-200' at COM4")) >= 0;
+        },
+        20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return tree->FindLog("board S/N 'A-100' not found, retrying", size_t(probed)) >= 0; },
+        20s));
     EXPECT_TRUE(device.IsCommError());
     EXPECT_EQ(device.GetSerialNumber(), "A-100") << "the stranger's identity was adopted";
 

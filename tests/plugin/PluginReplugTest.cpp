@@ -3,6 +3,7 @@
 // its port and comes back under its old COM name or under another one.
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "ControlExecutor.h"
 #include "ControlServer.h"
@@ -12,8 +13,12 @@ namespace {
 
 struct ReplugCase {
     const char* name;
-    int comAfter;  // 0: the same name
+    int comAfter; // 0: the same name
 };
+
+std::string CaseName(const ::testing::TestParamInfo<ReplugCase>& param) {
+    return param.param.name;
+}
 
 class PluginReplug : public ::testing::TestWithParam<ReplugCase> {};
 
@@ -22,33 +27,40 @@ class PluginReplug : public ::testing::TestWithParam<ReplugCase> {};
 // so does the host); the user enables once more and it works.
 std::string ReplugJob(const std::string& sock, const ReplugCase& c) {
     const std::string port = c.comAfter == 0 ? "COM3" : "COM" + std::to_string(c.comAfter);
-    const std::string reappear = c.comAfter == 0 ? "reappear" : "reappear " + std::to_string(c.comAfter);
-    return "load\n"
-           "init 0\n"
-           "expect-result 0\n"
-           "config-end 0\n"
-           "expect-board " + sock + " configwindows 1 5000\n"
-           "expect-board " + sock + " map 1\n"
-           "enable 0\n"
-           "expect-board " + sock + " enabled 1\n"
-           "expect-signal 0 1120 1\n"
-           "board " + sock + " close\n"
-           "expect-log MachEnable(0) from 'No Device Found'\n"
-           "expect-lasterror Communication error 'No Device Found'\n"
-           "expect-signal 0 1120 0\n"
-           "board " + sock + " " + reappear + "\n"
-           "expect-board " + sock + " configwindows 2 20000\n"
-           "expect-log pgd::SyncThread board S/N '12345' is back at " + port + "\n"
-           "expect-log ProcessDeviceCommErrors SYNC config request\n"
-           "expect-board " + sock + " map 2\n"
-           "expect-board " + sock + " com " + port + " 0\n"
-           "expect-board " + sock + " enabled 0 0\n"
-           "expect-signal 0 1120 0 0\n"
-           "enable 0\n"
-           "expect-board " + sock + " enabled 1\n"
-           "expect-signal 0 1120 1\n"
-           "cleanup 0\n"
-           "unload\n";
+    const std::string board = "board " + sock + " ";
+    const std::string expectBoard = "expect-board " + sock + " ";
+    const std::vector<std::string> lines = {
+        "load",
+        "init 0",
+        "expect-result 0",
+        "config-end 0",
+        expectBoard + "configwindows 1 5000",
+        expectBoard + "map 1",
+        "enable 0",
+        expectBoard + "enabled 1",
+        "expect-signal 0 1120 1",
+        board + "close",
+        "expect-log MachEnable(0) from 'No Device Found'",
+        "expect-lasterror Communication error 'No Device Found'",
+        "expect-signal 0 1120 0",
+        board + (c.comAfter == 0 ? "reappear" : "reappear " + std::to_string(c.comAfter)),
+        expectBoard + "configwindows 2 20000",
+        "expect-log pgd::SyncThread board S/N '12345' is back at " + port,
+        "expect-log ProcessDeviceCommErrors SYNC config request",
+        expectBoard + "map 2",
+        expectBoard + "com " + port + " 0",
+        expectBoard + "enabled 0 0",
+        "expect-signal 0 1120 0 0",
+        "enable 0",
+        expectBoard + "enabled 1",
+        "expect-signal 0 1120 1",
+        "cleanup 0",
+        "unload",
+    };
+    std::string job;
+    for (const std::string& line : lines)
+        job += line + "\n";
+    return job;
 }
 
 TEST_P(PluginReplug, BoardRegainedAfterAnUnplugIsConfiguredAgainAndWaitsForTheUser) {
@@ -77,6 +89,6 @@ TEST_P(PluginReplug, BoardRegainedAfterAnUnplugIsConfiguredAgainAndWaitsForTheUs
 
 INSTANTIATE_TEST_SUITE_P(Ports, PluginReplug,
                          ::testing::Values(ReplugCase{"SameName", 0}, ReplugCase{"NewName", 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
-}  // namespace
+} // namespace
