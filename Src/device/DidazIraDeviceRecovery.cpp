@@ -14,6 +14,10 @@ namespace {
 constexpr auto kAckTimeout = std::chrono::milliseconds(1000);
 constexpr int kEchoAttempts = 2;
 constexpr int kJabberReads = 4;
+// A board that stays away is looked for on every reconnect at first, then
+// on every fifth: each search probes every USB port, other boards' too.
+constexpr int kEagerSearches = 10;
+constexpr int kLaterSearchEvery = 5;
 
 }  // namespace
 
@@ -119,9 +123,11 @@ bool DidazIraDevice::ReopenLink() {
     if (m_lostSerial.empty() && IdentityValid())
         m_lostSerial = GetSerialNumber();
     const std::string oldAddress = Address();
-    // A board away for long is looked for every second: say so once, then
-    // only in the detailed log.
-    const int level = ++m_reopenAttempts == 1 ? LOG_INFO : LOG_DEBUG;
+    // The first search is reported; later ones only in the detailed log.
+    const int attempt = ++m_reopenAttempts;
+    if (attempt > kEagerSearches && attempt % kLaterSearchEvery != 0)
+        return false;
+    const int level = attempt == 1 ? LOG_INFO : LOG_DEBUG;
     vexlLog::Write(level, "%sport %s gone, reopening", prefix, oldAddress.c_str());
     {
         nfMutexLocker packet(m_packetMutex);
