@@ -27,13 +27,13 @@ int ProbePort(const std::string& port, std::string& serial) {
 
 }  // namespace
 
-int AutoScan(DeviceScanResult& result) {
+int AutoScan(DeviceScanResult& result, const std::function<bool()>& stop) {
     result.count = 0;
     result.port.clear();
     result.deviceType = -1;
     result.serial = "NoSerialNumber";
     platform::ComNameRegistry registry;
-    for (int i = kFirstPort; i <= kLastPort; ++i) {
+    for (int i = kFirstPort; i <= kLastPort && !(stop && stop()); ++i) {
         std::string port = "COM" + std::to_string(i);
         if (port == result.skipPort) {
             vexlLog::Write(LOG_INFO, "AutoScan ignoring port '%s'\n", port.c_str());
@@ -53,7 +53,9 @@ int AutoScan(DeviceScanResult& result) {
         int type = ProbePort(port, serial);
         if (type == -1)
             continue;
-        if (++result.count == 1) {
+        ++result.count;
+        const bool wanted = result.wantedSerial.empty() || serial == result.wantedSerial;
+        if (wanted && result.port.empty()) {
             result.port = port;
             result.deviceType = type;
             result.serial = serial;

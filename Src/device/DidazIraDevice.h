@@ -75,7 +75,9 @@ public:
     bool IsConnected() const { return m_connected; }
     bool IsCommError() const { return m_commError; }
     int SyncStatus() const { return m_syncStatus; }
-    const std::string& Address() const { return m_address; }
+    // The link's address; the recovery changes it when the board comes back
+    // under another COM name.
+    std::string Address();
     int ConnectionType() const { return m_connType; }
     bool MachineEnabled() const { return m_enable; }
     void SetOutputBits(uint32_t bits) { m_outputBits = bits; }
@@ -111,6 +113,14 @@ private:
     bool StopRequested() const { return m_stopThread; }
     void SleepUnlessStopped(int ms);
     void SetSyncBusy(bool busy);
+    // The recovery's way back to a board whose port has gone: the port
+    // closed, the board looked for by its serial number (its COM name may
+    // have changed), the port opened again.
+    bool ReopenLink();
+    std::string FindBoardPort(const std::string& serial);
+    // After a reopen: the board on the link is the one that left.
+    bool SameBoardAnswers();
+    void DisableRegainedBoard();
     void ResetIdentity();
     void LogPacket(const uint8_t* data, size_t len);
     // Logs a request to the packet log and sends it; the bytes accepted.
@@ -122,7 +132,7 @@ private:
 
     // Link.
     TransportFactory m_transportFactory;
-    std::string m_address = "NoDevice";
+    std::string m_address = "NoDevice";  // guarded by m_statusMutex
     int m_connType = ConnNone;
     std::unique_ptr<vexCommsDevice> m_transport;
     bool m_transportCreated = false;
@@ -130,6 +140,14 @@ private:
     std::atomic<bool> m_commError{false};
     std::atomic<int> m_syncStatus{0};
     uint32_t m_echoSeq = 0;  // resynchronisation thread only
+    // A wire failure showed the port itself gone (an OS error, or the link
+    // closed under us): only reopening it can bring the board back.
+    std::atomic<bool> m_portGone{false};
+    // Resynchronisation thread only: the serial number of the board being
+    // brought back, and whether its link was opened afresh.
+    std::string m_lostSerial;
+    bool m_reopened = false;
+    int m_reopenAttempts = 0;
 
     // Machine.
     std::atomic<bool> m_enable{false};

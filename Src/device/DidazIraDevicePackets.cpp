@@ -135,6 +135,7 @@ int DidazIraDevice::ReceivePacket(uint32_t expectedCode, uint8_t* dest, size_t c
                            prefix, expected.c_str(), long(m_transport->OSErrorCode()),
                            m_transport->DeviceErrorCode());
             *receivedLen = 0;
+            m_portGone = true;
             ProcessCommError();
             return proto::PKT_NOT_CONNECTED;
         }

@@ -1,10 +1,12 @@
 // Link recovery: the resynchronisation thread, the ECHO synchronisation with
 // its reads of stale replies, the processing of wire failures and the link
 // states queued for the polling cycle.
+#include "Clock.h"
+#include "ComNameRegistry.h"
 #include "DebugLog.h"
+#include "DeviceScan.h"
 #include "DidazIraDevice.h"
 #include "StatusNames.h"
-#include "Clock.h"
 #include "vexCommsDevice.h"
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 constexpr auto kAckTimeout = std::chrono::milliseconds(1000);
 constexpr int kEchoAttempts = 2;
 constexpr int kJabberReads = 4;
+// A board that stays away is looked for on every reconnect at first, then
+// on every fifth: each search probes every USB port, other boards' too.
+constexpr int kEagerSearches = 10;
+constexpr int kLaterSearchEvery = 5;
 
 }  // namespace
 
@@ -67,6 +73,10 @@ void DidazIraDevice::SyncThread() {
                 break;
             case SyncReconnect:
                 SleepUnlessStopped(1000);
+                // A port that has gone stays dead however often it is asked:
+                // no resynchronisation before it is open again.
+                if (m_portGone && !StopRequested() && !ReopenLink())
+                    break;
                 state = SyncResync;
                 break;
             case SyncResync: {
@@ -79,10 +89,17 @@ void DidazIraDevice::SyncThread() {
                 } else if (sts == proto::DEV_SYNC_FAILED) {
                     vexlLog::Write(LOG_ERROR, "%sRESYNC failed, trying reconnect", prefix);
                     state = SyncReconnect;
+                } else if (m_reopened && !SameBoardAnswers()) {
+                    m_portGone = true;
+                    state = SyncReconnect;
                 } else {
                     vexlLog::Write(LOG_DEBUG, "%sRESYNC success (sync %ssupported)", prefix,
                                    sts == proto::DEV_NOT_ALLOWED ? "NOT " : "");
                     done = true;
+                    if (m_reopened)
+                        DisableRegainedBoard();
+                    m_reopened = false;
+                    m_lostSerial.clear();
                     nfMutexLocker lock(m_commErrorMutex);
                     m_commError = false;
                     m_commStatusQueue.Post(CommsSyncd);
@@ -99,6 +116,95 @@ void DidazIraDevice::SyncThread() {
         SetSyncBusy(false);
     }
     vexlLog::Write(LOG_DEBUG, "%sexiting", prefix);
+}
+
+bool DidazIraDevice::ReopenLink() {
+    const char* prefix = "pgd::SyncThread ";
+    if (m_lostSerial.empty() && IdentityValid())
+        m_lostSerial = GetSerialNumber();
+    const std::string oldAddress = Address();
+    // The first search is reported; later ones only in the detailed log.
+    const int attempt = ++m_reopenAttempts;
+    if (attempt > kEagerSearches && attempt % kLaterSearchEvery != 0)
+        return false;
+    const int level = attempt == 1 ? LOG_INFO : LOG_DEBUG;
+    vexlLog::Write(level, "%sport %s gone, reopening", prefix, oldAddress.c_str());
+    {
+        nfMutexLocker packet(m_packetMutex);
+        m_transport->Disconnect();
+    }
+    // Over TCP the address is the board's; a COM name is only where the
+    // board was, so a known board is looked for by its serial number.
+    std::string address = oldAddress;
+    if (m_connType == ConnCOM && !m_lostSerial.empty()) {
+        address = FindBoardPort(m_lostSerial);
+        if (address.empty()) {
+            vexlLog::Write(level, "%sboard S/N '%s' not found, retrying", prefix,
+                           m_lostSerial.c_str());
+            return false;
+        }
+        if (platform::ComNameRegistry::CanonicalName(address) !=
+            platform::ComNameRegistry::CanonicalName(oldAddress))
+            vexlLog::Write(LOG_INFO, "%sboard S/N '%s' moved from %s to %s", prefix,
+                           m_lostSerial.c_str(), oldAddress.c_str(), address.c_str());
+    }
+    std::string open = address + ":115200";
+    if (m_connType != ConnCOM)
+        open = (address.size() > 4 ? address.substr(4) : std::string()) + ":" +
+               std::to_string(proto::kTcpService);
+    nfMutexLocker packet(m_packetMutex);
+    if (int rc = m_transport->OpenComms(open); rc != 0) {
+        vexlLog::Write(LOG_ERROR, "%sreopening %s failed, %d (%s)", prefix, address.c_str(), rc,
+                       DeviceStatusName(rc).c_str());
+        return false;
+    }
+    {
+        nfMutexLocker lock(m_statusMutex);
+        m_address = address;
+    }
+    // Failures of the dead port that came in meanwhile are history now.
+    m_portGone = false;
+    m_reopened = true;
+    m_reopenAttempts = 0;
+    vexlLog::Write(LOG_INFO, "%sport %s reopened", prefix, address.c_str());
+    return true;
+}
+
+std::string DidazIraDevice::FindBoardPort(const std::string& serial) {
+    DeviceScanResult scan;
+    scan.wantedSerial = serial;
+    AutoScan(scan, [this] { return StopRequested(); });
+    return FindPortBySerial(scan, serial);
+}
+
+// A board regained on a new port starts disabled, whatever it was told
+// before it left: the user enables it again.
+void DidazIraDevice::DisableRegainedBoard() {
+    const char* prefix = "pgd::SyncThread ";
+    vexlLog::Write(LOG_INFO, "%sboard S/N '%s' is back at %s", prefix, m_lostSerial.c_str(),
+                   Address().c_str());
+    m_enable = false;
+    uint8_t request[proto::kEnabSize];
+    proto::PutU32(request, proto::kENAB);
+    proto::PutU32(request + 4, proto::kEnabNoCmd);
+    if (int sts = SendPacketWithAck(request, sizeof request); sts != 0)
+        vexlLog::Write(LOG_ERROR, "%sdisabling the regained board failed, sts %d (%s)", prefix, sts,
+                       PacketStatusName(sts).c_str());
+}
+
+bool DidazIraDevice::SameBoardAnswers() {
+    const char* prefix = "pgd::SyncThread ";
+    if (!DeviceInfo()) {
+        vexlLog::Write(LOG_ERROR, "%sno identity from the reopened port", prefix);
+        return false;
+    }
+    std::string serial = GetSerialNumber();
+    if (!m_lostSerial.empty() && serial != m_lostSerial) {
+        vexlLog::Write(LOG_ERROR, "%sS/N '%s' answers at %s, not '%s'", prefix, serial.c_str(),
+                       Address().c_str(), m_lostSerial.c_str());
+        return false;
+    }
+    return true;
 }
 
 int DidazIraDevice::SyncComms() {
@@ -205,6 +311,8 @@ void DidazIraDevice::ProcessCommError() {
         devErr = m_transport ? m_transport->DeviceErrorCode() : 0;
         osErr = m_transport ? m_transport->OSErrorCode() : 0;
     }
+    if (osErr != 0)
+        m_portGone = true;
     {
         nfMutexLocker lock(m_commErrorMutex);
         bool already = m_commError;

@@ -62,7 +62,11 @@ DidazIraDevice::~DidazIraDevice() {
 int DidazIraDevice::connect(const std::string& address) {
     const char* prefix = "pgd::connect ";
     vexlLog::Write(LOG_INFO, "%s(%s)", "pgd::connect", address.c_str());
-    m_address = address;
+    {
+        nfMutexLocker lock(m_statusMutex);
+        m_address = address;
+    }
+    m_portGone = false;
     {
         nfMutexLocker lock(m_packetMutex);
         if (strncasecmp(address.c_str(), "TCP", 3) == 0 || strncasecmp(address.c_str(), "UDP", 3) == 0) {
@@ -149,6 +153,11 @@ void DidazIraDevice::Disconnect() {
         ResetIdentity();
     }
     m_connected = false;
+}
+
+std::string DidazIraDevice::Address() {
+    nfMutexLocker lock(m_statusMutex);
+    return m_address;
 }
 
 void DidazIraDevice::ResetIdentity() {

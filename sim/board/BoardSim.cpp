@@ -156,15 +156,19 @@ int BoardSim::ClosePort() {
     });
 }
 
-int BoardSim::Reappear() {
-    return impl_->Call([this] {
+int BoardSim::Reappear(int comNumber) {
+    if (comNumber < 0 || comNumber > 99)
+        return EINVAL;
+    return impl_->Call([this, comNumber] {
         Impl& d = *impl_;
         if (d.pty.ComNumber() == 0 && d.tcp.Port() == 0)
             return ENOTCONN;
+        if (comNumber != 0 && d.pty.ComNumber() == 0)
+            return EINVAL;
         int rc = 0;
         if (d.pty.ComNumber() != 0) {
             d.serial.reset();
-            rc = d.pty.Renew();
+            rc = d.pty.Renew(comNumber);
             if (rc == 0)
                 d.serial =
                     std::make_unique<Link>(Link::Kind::Serial, d.pty.MasterFd(), LargestRequest());

@@ -194,8 +194,11 @@ public:
     int ClosePort();
     // A new pty under the same COM number (the links point at it), and the
     // listener on the same TCP port again; on an open port this is an unplug
-    // and replug. ENOTCONN when the board never served a port.
-    int Reappear();
+    // and replug. With comNumber 1..99 the pty comes back under that COM
+    // number instead, as a board that re-enumerates may. ENOTCONN when the
+    // board never served a port; EINVAL for a number outside 0..99, or a
+    // number for a board that serves no serial port.
+    int Reappear(int comNumber = 0);
     bool PortOpen() const;
 
     Counters GetCounters() const;

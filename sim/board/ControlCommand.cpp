@@ -174,6 +174,15 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
             return r;
         c.number = uint32_t(v);
         break;
+    case ControlOp::Reappear:
+        if (!rest.empty()) {
+            if (r = number(10, 99, "N (1..99)", &v); !r.ok)
+                return r;
+            if (v == 0)
+                return Fail("reappear: bad N (1..99) '0'");
+            c.number = uint32_t(v);
+        }
+        break;
     case ControlOp::Silent: {
         const std::string_view word = NextWord(rest);
         if (word != "on" && word != "off")

@@ -24,7 +24,7 @@ enum class ControlOp {
     Runt,          // runt N [LENGTH]
     Silent,        // silent on|off
     Close,         // close
-    Reappear,      // reappear
+    Reappear,      // reappear [N]        (N: another COM number, 1..99)
     ClearFaults,   // clear
     Status,        // status
     Quit,          // quit

@@ -151,6 +151,9 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
     case ControlOp::Close:
         return Result(board.ClosePort(), "port closed");
     case ControlOp::Reappear:
+        if (c.number != 0)
+            return Result(board.Reappear(int(c.number)),
+                          "port reappeared as COM" + std::to_string(c.number));
         return Result(board.Reappear(), "port reappeared");
     case ControlOp::ClearFaults:
         board.ClearFaults();

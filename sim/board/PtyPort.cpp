@@ -59,21 +59,27 @@ int PtyPort::Open(int comNumber, const std::string& comDirectory) {
     if (ec)
         return ec.value();
     directory_ = dir.lexically_normal().string();
-    comNumber_ = comNumber;
-    char name[32];
-    std::snprintf(name, sizeof name, "USBSER%03d", comNumber);
-    usbPath_ = directory_ + "/devices/" + name;
-    comLinkPath_ = directory_ + "/" + ComName(comNumber);
+    Name(comNumber);
     const int rc = Renew();
     if (rc != 0)
         Close();
     return rc;
 }
 
-int PtyPort::Renew() {
-    if (comNumber_ == 0)
+void PtyPort::Name(int comNumber) {
+    comNumber_ = comNumber;
+    char name[32];
+    std::snprintf(name, sizeof name, "USBSER%03d", comNumber);
+    usbPath_ = directory_ + "/devices/" + name;
+    comLinkPath_ = directory_ + "/" + ComName(comNumber);
+}
+
+int PtyPort::Renew(int comNumber) {
+    if (comNumber_ == 0 || comNumber < 0 || comNumber > 99)
         return EINVAL;
     Unplug();
+    if (comNumber != 0)
+        Name(comNumber);
     std::error_code ec;
     std::filesystem::create_directories(directory_ + "/devices", ec);
     if (ec)

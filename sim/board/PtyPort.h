@@ -25,8 +25,10 @@ public:
     // Closes the pty and removes the links, keeping the number and directory
     // for Renew.
     void Unplug();
-    // A new pty under the same names (unplugging the old one first).
-    int Renew();
+    // A new pty under the same names (unplugging the old one first), or,
+    // with comNumber 1..99, under that COM number from now on (as a board
+    // that re-enumerates may get another name).
+    int Renew(int comNumber = 0);
     // Unplug and forget the number.
     void Close();
 
@@ -38,6 +40,7 @@ public:
     const std::string& ComLinkPath() const { return comLinkPath_; }
 
 private:
+    void Name(int comNumber);
     int CreatePty();
     void ClosePty();
 

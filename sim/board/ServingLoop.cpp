@@ -194,8 +194,11 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         if (f.messageBefore)
             ++deviceMessages;
     }
-    // Rounded up to the next whole millisecond: a reply is never early.
-    const int64_t due = (platform::MonotonicNs() + 999999) / 1000000 + f.delayMs;
+    // A reply leaves at once, so the bench measures the plug-in and not the
+    // stand-in; a delayed one is rounded up to the next whole millisecond, so
+    // it is never early.
+    const int64_t nowNs = platform::MonotonicNs();
+    const int64_t due = f.delayMs > 0 ? (nowNs + 999999) / 1000000 + f.delayMs : nowNs / 1000000;
     if (f.runtLength > 0)
         link.Queue(MakeRunt(answer.reply, f.runtLength), due);
     if (f.messageBefore)

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "Clock.h"
+
 namespace boardtest {
 namespace {
 
@@ -218,6 +220,25 @@ TEST_P(BoardCommandsTest, PacketsTooShortForACodeAreCountedNotAnswered) {
     EXPECT_FALSE(C().Receive(kQuietMs).has_value());
     EXPECT_EQ(1u, board_->GetCounters().badFrames);
     EXPECT_EQ(proto::kStatReplySize, Ask(Request(proto::kSTAT)).size()) << "still serving";
+}
+
+// A reply leaves as soon as the request is handled. A board that held each
+// reply to the next millisecond boundary would never answer within the
+// millisecond its request was sent in; one that answers at once does so for
+// most requests, even on a busy machine.
+TEST_P(BoardCommandsTest, RepliesLeaveAtOnceWithoutWaitingForTheNextMillisecond) {
+    StartOn();
+    constexpr int kExchanges = 200;
+    int withinTheMillisecond = 0;
+    for (int i = 0; i < kExchanges; ++i) {
+        const int64_t sentNs = platform::MonotonicNs();
+        const auto reply = C().Exchange(Request(proto::kSTAT));
+        const int64_t receivedNs = platform::MonotonicNs();
+        ASSERT_TRUE(reply.has_value());
+        const int64_t nextBoundaryNs = (sentNs / 1000000 + 1) * 1000000;
+        withinTheMillisecond += receivedNs < nextBoundaryNs;
+    }
+    EXPECT_GE(withinTheMillisecond, kExchanges / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, BoardCommandsTest,

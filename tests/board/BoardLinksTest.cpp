@@ -106,6 +106,31 @@ TEST_F(BoardLinksTest, ClosedPortVanishesAndReappearsUnderTheSameName) {
     EXPECT_EQ(proto::kStatReplySize, reply->size());
 }
 
+// A board that re-enumerates may come back under another COM name: the old
+// name is gone, the new one leads to the board, and later replugs keep it.
+TEST_F(BoardLinksTest, PortReappearsUnderAnotherComNumberWhenAsked) {
+    StartBoard();
+    const platform::ComNameRegistry registry(dir_.Path());
+    ASSERT_EQ(0, board_->ClosePort());
+    EXPECT_EQ(EINVAL, board_->Reappear(100));
+    EXPECT_FALSE(board_->PortOpen()) << "a refused number changes nothing";
+
+    client_.Close();
+    ASSERT_EQ(0, board_->Reappear(5));
+    EXPECT_EQ(5, board_->ComNumber());
+    EXPECT_EQ(std::vector<std::string>{"COM5"}, registry.ListPorts());
+    EXPECT_NE(std::string::npos, registry.QueryDevice("COM5").find("/devices/USBSER005"));
+    ASSERT_EQ(0, client_.Open(ComDevicePath(dir_.Path(), 5)));
+    EXPECT_TRUE(client_.Exchange(Request(proto::kSTAT)).has_value());
+
+    client_.Close();
+    ASSERT_EQ(0, board_->Reappear());
+    EXPECT_EQ(std::vector<std::string>{"COM5"}, registry.ListPorts());
+    board_->Stop();
+    EXPECT_TRUE(registry.ListPorts().empty()) << "the new name goes with the board";
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path() + "/devices"));
+}
+
 TEST_F(BoardLinksTest, FramingErrorsAreCountedAndTheNextFrameIsServed) {
     StartBoard();
     Bytes statFrame;

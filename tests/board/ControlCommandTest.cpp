@@ -52,6 +52,8 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
         {"silent\toff", ControlOp::Silent, 0, 0, false, ""},
         {"close", ControlOp::Close, 0, 0, false, ""},
         {"reappear", ControlOp::Reappear, 0, 0, false, ""},
+        {"reappear 5", ControlOp::Reappear, 5, 0, false, ""},
+        {"reappear 99", ControlOp::Reappear, 99, 0, false, ""},
         {"clear", ControlOp::ClearFaults, 0, 0, false, ""},
         {"quit", ControlOp::Quit, 0, 0, false, ""},
     };
@@ -106,6 +108,10 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "status now",
         "quit please",
         "close 1",
+        "reappear 0",
+        "reappear 100",
+        "reappear COM5",
+        "reappear 5 6",
         std::string("inputs 1") + '\0' + "2",
         "msg " + std::string(boardsim::kMaxControlLine, 'x'),
     };

@@ -35,6 +35,22 @@ TEST_F(LinkTest, ScanFindsUsbBoardsKeepsTheFirstAndNeverOpensOtherPorts) {
     EXPECT_EQ(FindPortBySerial(result, ""), "COM3");
 }
 
+// A board looked for by its serial number is kept even when another one
+// comes first; the count still tells every board found.
+TEST_F(LinkTest, ScanForASerialNumberKeepsThatBoard) {
+    AddBoard(3);
+    boardsim::BoardConfig wanted;
+    wanted.serialNumber = "777";
+    AddBoard(5, wanted);
+    DeviceScanResult result;
+    result.wantedSerial = "777";
+    EXPECT_EQ(AutoScan(result), 2);
+    EXPECT_EQ(FindPortBySerial(result, "777"), "COM5");
+    result.wantedSerial = "999";
+    EXPECT_EQ(AutoScan(result), 2);
+    EXPECT_EQ(FindPortBySerial(result, "999"), "");
+}
+
 TEST_F(LinkTest, ScanSkipsTheNamedPortAndNamesBootLoaders) {
     AddBoard(3);
     boardsim::BoardConfig loader;

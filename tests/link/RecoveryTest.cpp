@@ -108,7 +108,15 @@ TEST_F(LinkTest, StaleEchoReplyIsReadOffAndTheMatchingOneSucceeds) {
     EXPECT_TRUE(Logged("PGD::SyncComms SUCCESS (loopcnt 1)"));
 }
 
-TEST_F(LinkTest, ClosedPortIsReportedAndTheLinkStaysInError) {
+// Waits, with a deadline, until done() holds; its last answer.
+template <typename Done> bool WaitUntil(Done done, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(15ms);
+    return done();
+}
+
+TEST_F(LinkTest, ClosedPortIsReportedAsNoDeviceAndTheLinkStaysDownWhileTheBoardIsAway) {
     boardsim::BoardSim& board = AddBoard(4);
     DidazIraDevice device;
     ASSERT_EQ(device.connect("COM4"), 0);
@@ -116,12 +124,115 @@ TEST_F(LinkTest, ClosedPortIsReportedAndTheLinkStaysInError) {
     ASSERT_EQ(board.ClosePort(), 0);
     EXPECT_FALSE(device.pgdUpdate());
     EXPECT_TRUE(device.IsCommError());
-    int first = device.GetCommsStatus();
-    EXPECT_TRUE(first == CommsNoDevice || first == CommsLostSync) << first;
+    // A port closed under the link fails at the OS level, not by silence:
+    // that is "No Device Found", never "Lost Sync".
+    EXPECT_EQ(device.GetCommsStatus(), CommsNoDevice);
     EXPECT_EQ(device.GetCommsStatus(), CommsError);
-    // The transport is not reopened by the recovery; the link stays down.
-    std::this_thread::sleep_for(200ms);
+    // The recovery looks for the board, finds no port and keeps the link down.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Logged("pgd::SyncThread board S/N '12345' not found, retrying"); }, 20s));
     EXPECT_EQ(device.GetCommsStatus(), CommsError);
+    EXPECT_FALSE(device.pgdUpdate());
+}
+
+// A board unplugged while enabled and plugged in again, under its old COM
+// name or under another one (a re-enumerated board): the recovery opens the
+// port afresh, finds the board by its serial number, reports "Sync'd to
+// Device" once and leaves the board disabled.
+struct ReplugCase {
+    const char* name;
+    int comAfter;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<ReplugCase>& param) {
+    return param.param.name;
+}
+
+class BoardRegained : public LinkTest, public ::testing::WithParamInterface<ReplugCase> {};
+
+TEST_P(BoardRegained, RecoveryReopensThePortAndTheBoardComesBackDisabled) {
+    boardsim::BoardSim& board = AddBoard(4);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    ASSERT_EQ(device.GetCommsStatus(), CommsSyncd);
+    ASSERT_EQ(device.GetCommsStatus(), CommsOK);
+    ASSERT_EQ(device.SetMachineEnable(true, DidazIraDevice::EnabNoCmd), 0);
+    ASSERT_TRUE(board.Enabled());
+
+    ASSERT_EQ(board.ClosePort(), 0);
+    EXPECT_FALSE(device.pgdUpdate());
+    EXPECT_EQ(device.GetCommsStatus(), CommsNoDevice);
+    // Away for at least one look: an absent board is searched for again.
+    ASSERT_TRUE(WaitUntil([&] { return Logged("board S/N '12345' not found, retrying"); }, 20s));
+    ASSERT_EQ(board.Reappear(GetParam().comAfter), 0);
+
+    std::vector<int> states = StatesUntilRecovered(device, 30s);
+    EXPECT_EQ(states, (std::vector<int>{CommsError, CommsSyncd, CommsOK}));
+    const std::string port = "COM" + std::to_string(board.ComNumber());
+    EXPECT_EQ(device.Address(), port);
+    EXPECT_TRUE(Logged("pgd::SyncThread board S/N '12345' is back at " + port));
+    EXPECT_EQ(Logged("pgd::SyncThread board S/N '12345' moved from COM4 to " + port),
+              port != "COM4");
+    EXPECT_FALSE(device.MachineEnabled());
+    EXPECT_FALSE(board.Enabled()) << "the regained board waits for the user's enable";
+    EXPECT_TRUE(device.pgdUpdate());
+    EXPECT_EQ(device.GetSerialNumber(), "12345");
+    EXPECT_EQ(device.SetMachineEnable(true, DidazIraDevice::EnabNoCmd), 0);
+    EXPECT_TRUE(board.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replug, BoardRegained,
+                         ::testing::Values(ReplugCase{"SameName", 0}, ReplugCase{"NewName", 6}),
+                         CaseName);
+
+// Another board that takes the old COM name is not adopted: the link waits
+// for the board with its serial number, wherever that comes back.
+TEST_F(LinkTest, RecoveryIgnoresAnotherBoardOnTheOldPortAndWaitsForItsOwn) {
+    boardsim::BoardConfig mine;
+    mine.serialNumber = "A-100";
+    boardsim::BoardSim& board = AddBoard(4, mine);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    ASSERT_EQ(device.GetCommsStatus(), CommsSyncd);
+    ASSERT_EQ(board.ClosePort(), 0);
+    EXPECT_FALSE(device.pgdUpdate());
+
+    boardsim::BoardConfig other;
+    other.serialNumber = "B-200";
+    AddBoard(4, other);
+    // A search that probed the stranger, and still did not find its board.
+    int probed = -1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return (probed = LogIndex("Found device type 3 (VEXL-168) s/n 'B-200' at COM4")) >= 0;
+        },
+        20s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return tree->FindLog("board S/N 'A-100' not found, retrying", size_t(probed)) >= 0; },
+        20s));
+    EXPECT_TRUE(device.IsCommError());
+    EXPECT_EQ(device.GetSerialNumber(), "A-100") << "the stranger's identity was adopted";
+
+    ASSERT_EQ(board.Reappear(7), 0);
+    std::vector<int> states = StatesUntilRecovered(device, 30s);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), CommsOK);
+    EXPECT_EQ(device.Address(), "COM7");
+    EXPECT_EQ(device.GetSerialNumber(), "A-100");
+}
+
+// Asked to stop while it searches, the recovery ends at once.
+TEST_F(LinkTest, DisconnectEndsARecoveryThatIsStillSearching) {
+    boardsim::BoardSim& board = AddBoard(4);
+    DidazIraDevice device;
+    ASSERT_EQ(device.connect("COM4"), 0);
+    ASSERT_EQ(board.ClosePort(), 0);
+    EXPECT_FALSE(device.pgdUpdate());
+    ASSERT_TRUE(WaitUntil([&] { return Logged("not found, retrying"); }, 20s));
+    const auto start = std::chrono::steady_clock::now();
+    device.Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_FALSE(device.IsConnected());
 }
 
 }  // namespace
