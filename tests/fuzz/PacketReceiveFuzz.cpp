@@ -1,7 +1,9 @@
 // The device session's packet exchanges on arbitrary replies: a session
 // connects to the board stand-in's firmware, then each step of the input
 // calls one session operation whose receives the input answers (see
-// FuzzTransport for the receive records).
+// FuzzTransport for the receive records). The ECHO synchronisation belongs
+// to the recovery thread, which the firmware answers; calling it from here
+// would race with that thread.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,10 @@ void Step(DidazIraDevice& device, uint8_t op) {
     case 4: device.SetMachineEnable((op & 0x10) != 0, (op >> 5) & 3); break;
     case 5: device.pgdUpdate(); break;
     case 6: device.IOSignalMap_Update(); break;
-    case 7: device.SyncComms(); break;
+    case 7:  // a probe armed again reads its latches on the next triggered status
+        device.ArmProbeFlags();
+        device.pgdGetStatus();
+        break;
     }
 }
 
