@@ -8,9 +8,9 @@
 #include <string>
 
 struct InfoReply {
-    bool valid = false;  // false for a reply shorter than the current size
-    int deviceType = 0;  // boot loader types carry proto::kBootLoaderOffset
-    std::string serial;  // ends at its terminator or at the field's end
+    bool valid = false; // false for a reply shorter than the current size
+    int deviceType = 0; // boot loader types carry proto::kBootLoaderOffset
+    std::string serial; // ends at its terminator or at the field's end
     int pcbRev = -1;
     std::array<int32_t, 3> firmwareVersion{};
     std::array<int32_t, 3> bootLoaderVersion{};

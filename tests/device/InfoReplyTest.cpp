@@ -17,7 +17,7 @@ std::vector<uint8_t> Reply() {
     const int32_t versions[6] = {1, 0, 3, 1, 2, 4};
     std::memcpy(r.data() + 8, versions, sizeof versions);
     r[32] = 3;
-    r[49] = 0xEF;  // 11 10 1111: revision 2
+    r[49] = 0xEF; // 11 10 1111: revision 2
     std::memcpy(r.data() + 76, "12345", 5);
     return r;
 }
@@ -36,7 +36,7 @@ TEST(InfoReply, DecodesEachFieldAtItsOffset) {
 TEST(InfoReply, SerialWithoutTerminatorEndsWithItsField) {
     std::vector<uint8_t> r = Reply();
     std::memset(r.data() + 76, 'S', 20);
-    std::memset(r.data() + 96, 'X', 64);  // what follows is not the serial's
+    std::memset(r.data() + 96, 'X', 64); // what follows is not the serial's
     EXPECT_EQ(DecodeInfoReply(r.data(), r.size()).serial, std::string(20, 'S'));
 }
 
@@ -46,4 +46,4 @@ TEST(InfoReply, ShorterReplyIsInvalid) {
     EXPECT_FALSE(DecodeInfoReply(nullptr, 160).valid);
 }
 
-}  // namespace
+} // namespace

@@ -30,13 +30,14 @@ void RoundTrip(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < frame.size(); ++i) {
         const framing::Decoder::Event event = decoder.Feed(frame[i]);
         const bool last = i + 1 == frame.size();
-        FUZZ_CHECK(event == (last ? framing::Decoder::Event::Complete : framing::Decoder::Event::None));
+        FUZZ_CHECK(event ==
+                   (last ? framing::Decoder::Event::Complete : framing::Decoder::Event::None));
     }
     FUZZ_CHECK(decoder.Packet() == std::vector<uint8_t>(data, data + size));
     FUZZ_CHECK(decoder.GetState() == framing::Decoder::State::Idle);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

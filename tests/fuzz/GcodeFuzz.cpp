@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const AxisVector before = interpreter.Position();
         if (!interpreter.Execute(line, ++lineNumber, &actions, &error))
             // An error changes nothing (bit for bit: a position may hold NaN).
-            FUZZ_CHECK(std::memcmp(interpreter.Position().data(), before.data(), sizeof before) == 0);
+            FUZZ_CHECK(std::memcmp(interpreter.Position().data(), before.data(), sizeof before) ==
+                       0);
     }
     return 0;
 }

@@ -29,21 +29,35 @@ void WaitForRecovery(DidazIraDevice& device) {
 
 void Step(DidazIraDevice& device, uint8_t op) {
     switch (op % 8) {
-    case 0: device.pgdGetStatus(); break;
-    case 1: device.DeviceInfo(); break;
-    case 2: device.SendOutputs(); break;
-    case 3: (void)device.GetDevSysErrMsg(); break;
-    case 4: device.SetMachineEnable((op & 0x10) != 0, (op >> 5) & 3); break;
-    case 5: device.pgdUpdate(); break;
-    case 6: device.IOSignalMap_Update(); break;
-    case 7:  // a probe armed again reads its latches on the next triggered status
+    case 0:
+        device.pgdGetStatus();
+        break;
+    case 1:
+        device.DeviceInfo();
+        break;
+    case 2:
+        device.SendOutputs();
+        break;
+    case 3:
+        (void)device.GetDevSysErrMsg();
+        break;
+    case 4:
+        device.SetMachineEnable((op & 0x10) != 0, (op >> 5) & 3);
+        break;
+    case 5:
+        device.pgdUpdate();
+        break;
+    case 6:
+        device.IOSignalMap_Update();
+        break;
+    case 7: // a probe armed again reads its latches on the next triggered status
         device.ArmProbeFlags();
         device.pgdGetStatus();
         break;
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteCursor input(data, size);

@@ -31,7 +31,7 @@ std::vector<fs::path> InputsOf(const fs::path& path) {
     return files;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     size_t replayed = 0;

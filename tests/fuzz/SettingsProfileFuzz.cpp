@@ -91,7 +91,7 @@ void CheckRanges(const vexlSettings& s) {
     FUZZ_CHECK(OneOf(s.useIniThreadLimits, {0, 1}));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static HostTree tree;

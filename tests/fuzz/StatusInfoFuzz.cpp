@@ -44,7 +44,7 @@ void Info(const uint8_t* data, size_t size) {
     (void)ZoduderirModeAllowed(info.deviceType, info.pcbRev);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Status(data, size);
