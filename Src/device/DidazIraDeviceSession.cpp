@@ -10,6 +10,7 @@
 #include "DebugLog.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
+#include "InfoReply.h"
 #include "KeyMarker.h"
 #include "StatusNames.h"
 #include "vexCommsDevice.h"
@@ -314,16 +315,14 @@ bool DidazIraDevice::DeviceInfo() {
         return false;
     }
     std::memset(reply.data() + proto::info::kKept, 0, reply.size() - proto::info::kKept);
-    const char* serial = reinterpret_cast<const char*>(reply.data() + proto::info::kSerial);
+    const InfoReply info = DecodeInfoReply(reply.data(), reply.size());
     nfMutexLocker lock(m_statusMutex);
     m_info = reply;
     m_identityValid = true;
-    m_deviceType = reply[proto::info::kDeviceType];
-    m_serial.assign(serial, strnlen(serial, proto::info::kSerialSize));
-    m_pcbRev = (reply[proto::info::kPcbByte] >> 4) & 0x3;
-    int fw[3];
-    for (int i = 0; i < 3; ++i)
-        fw[i] = proto::GetI32(reply.data() + proto::info::kFirmwareVersion + 4 * i);
+    m_deviceType = info.deviceType;
+    m_serial = info.serial;
+    m_pcbRev = info.pcbRev;
+    const std::array<int32_t, 3>& fw = info.firmwareVersion;
     vexlLog::Write(LOG_INFO, "DeviceInfo: DevType %d (%s), S/N '%s', Firmware Ver %d.%d.%d, PCB rev %d (%s)",
                    m_deviceType, GetDeviceTypeName(m_deviceType).c_str(), m_serial.c_str(), fw[0],
                    fw[1], fw[2], m_pcbRev, GetPcbRevName(m_pcbRev).c_str());
