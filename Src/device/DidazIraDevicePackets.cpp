@@ -103,7 +103,9 @@ int DidazIraDevice::SendPacketWithResponse(const uint8_t* packet, size_t len, ui
                        PacketStatusName(ack).c_str());
         if (receivedLen != nullptr)
             *receivedLen = int(proto::kAckSize);
-        return ack;
+        // An ACK that says "no error" still carries no response: the caller
+        // must not read the rest of its buffer as one.
+        return ack == proto::PKT_OK ? int(proto::PKT_ACK_CORRUPT) : ack;
     }
     vexlLog::Write(LOG_ERROR, "%s'%4.4s' read %d bytes, expected %d", prefix,
                    reinterpret_cast<const char*>(packet), received, int(responseSize));
