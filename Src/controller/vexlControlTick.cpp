@@ -111,6 +111,8 @@ void vexlControl::UpdateIOConfig(int deviceType) {
     vexlLog::Write(LOG_INFO, "Updating I/O config");
     m_configError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType), m_device->GetPcbRev(),
                                                m_settings);
+    // The charge-pump lamps light from the pins the map gives the pumps.
+    TakeChargePumpMasks(m_outputConfig, m_device->IOSignalMap());
     m_pins.UpdateInputsToMach(m_device->GetStatus(), true);
 }
 

@@ -12,6 +12,13 @@ constexpr uint16_t kChargePumpRunningFlag = 1u << 15;
 
 }  // namespace
 
+void TakeChargePumpMasks(OutputConfigView& config,
+                         const std::array<uint8_t, proto::kMapSize>& signalMap) {
+    for (size_t pump = 0; pump < config.chargePumpMasks.size(); ++pump)
+        config.chargePumpMasks[pump] =
+            proto::GetU32(signalMap.data() + proto::map::kChargePumpMasks + 4 * pump);
+}
+
 OutputInfo SummariseOutputs(const StatusSnapshot& status, uint32_t commanded, int deviceType,
                             const OutputConfigView& cfg) {
     OutputInfo info;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "Protocol.h"
 #include "StatusSnapshot.h"
 
 struct OutputInfo {
@@ -26,6 +27,11 @@ struct OutputConfigView {
     uint32_t cpFreqDisabled = 0;
     std::array<uint32_t, 2> chargePumpMasks{};
 };
+
+// The charge pumps' output masks, as the signal map the board was sent
+// holds them.
+void TakeChargePumpMasks(OutputConfigView& config,
+                         const std::array<uint8_t, proto::kMapSize>& signalMap);
 
 // Invalid without a status.
 OutputInfo SummariseOutputs(const StatusSnapshot& status, uint32_t commanded, int deviceType,
