@@ -442,18 +442,34 @@ TEST_F(RealTimeStatusTest, CloseButtonAndCloseBoxHideWithoutDestroying) {
 }
 
 // ---------------------------------------------------------------- pictures
-// Captures for a person to look at; the colours themselves are checked above.
-// One capture per test: the capture helper reads the screen reliably only the
-// first time in a process, and tests run in parallel share one display, so
-// the pixels are not compared here.
+// Captures for a person to look at, and what each must show: lamps of the
+// colours their states give, counted on the screen's pixels. One capture per
+// test (the capture helper reads the screen reliably only the first time in
+// a process); the display lock keeps other tests' windows off it.
 
-void Capture(RealTimeStatusBase& window, const std::string& name) {
+// Pixels of exactly this colour in the picture.
+size_t PixelsOf(const wxImage& image, const wxColour& colour) {
+    size_t n = 0;
+    const unsigned char* rgb = image.GetData();
+    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
+    for (size_t i = 0; i < count; ++i, rgb += 3)
+        n += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
+    return n;
+}
+
+// A lamp is some tens of pixels across: fewer than this is not a lamp.
+constexpr size_t kLampPixels = 40;
+
+wxImage Capture(RealTimeStatusBase& window, const std::string& name) {
     window.ShowAndRaise();
     std::string path = SaveScreenshot(&window, name);
-    ASSERT_FALSE(path.empty());
+    EXPECT_FALSE(path.empty());
     wxImage image(path, wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(image.IsOk());
-    EXPECT_EQ(image.GetSize(), window.GetSize());
+    EXPECT_TRUE(image.IsOk());
+    if (image.IsOk()) {
+        EXPECT_EQ(image.GetSize(), window.GetSize());
+    }
+    return image;
 }
 
 TEST_F(RealTimeStatusTest, PictureOfLampsInEveryState) {
@@ -464,7 +480,11 @@ TEST_F(RealTimeStatusTest, PictureOfLampsInEveryState) {
     window->UpdateInputs(Bit(4) | Bit(29) | Bit(5));
     window->UpdateOutputs(Bit(0) | Bit(2), Bit(1) | Bit(3), Bit(10));
     window->RefreshLamps();
-    Capture(*window, "realtime_status_states");
+    wxImage picture = Capture(*window, "realtime_status_states");
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::HighColour()), kLampPixels);
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::LowColour()), kLampPixels);
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::TogglingColour()), kLampPixels);
 }
 
 TEST_F(RealTimeStatusTest, PictureOfAModelWithoutExtras) {
@@ -475,14 +495,22 @@ TEST_F(RealTimeStatusTest, PictureOfAModelWithoutExtras) {
     window->UpdateInputs(Bit(1));
     window->UpdateOutputs(Bit(12), 0, 0);
     window->RefreshLamps();
-    Capture(*window, "realtime_status_reduced");
+    wxImage picture = Capture(*window, "realtime_status_reduced");
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::HighColour()), kLampPixels);
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::LowColour()), kLampPixels);
+    EXPECT_EQ(PixelsOf(picture, RealTimeStatusBase::TogglingColour()), 0u);
 }
 
 TEST_F(RealTimeStatusTest, PictureOfDisabledLamps) {
     window->UpdateInputs(~0u);
     window->DisableLamps();
     window->RefreshLamps();
-    Capture(*window, "realtime_status_disabled");
+    wxImage picture = Capture(*window, "realtime_status_disabled");
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(PixelsOf(picture, RealTimeStatusBase::HighColour()), 0u) << "no live lamp";
+    EXPECT_EQ(PixelsOf(picture, RealTimeStatusBase::LowColour()), 0u) << "no live lamp";
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::DisabledColour()), kLampPixels);
 }
 
 } // namespace

@@ -226,7 +226,17 @@ TEST_F(RealTimeStatusVEXL168Test, RawTextShowsTheInputBitsOfTheLastRefresh) {
 }
 
 // ---------------------------------------------------------------- pictures
-// Captures for a person to look at, one per test (see the other window's tests).
+// Captures for a person to look at, one per test (see the other window's
+// tests), and the lamp colours the states give, counted on the screen's pixels.
+
+size_t PixelsOf(const wxImage& image, const wxColour& colour) {
+    size_t n = 0;
+    const unsigned char* rgb = image.GetData();
+    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
+    for (size_t i = 0; i < count; ++i, rgb += 3)
+        n += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
+    return n;
+}
 
 void Capture(RealTimeStatusVEXL168& window, const std::string& name) {
     window.UpdateInputs(Bit(11) | Bit(0) | Bit(5));
@@ -238,7 +248,13 @@ void Capture(RealTimeStatusVEXL168& window, const std::string& name) {
     window.ShowAndRaise();
     std::string path = SaveScreenshot(&window, name);
     ASSERT_FALSE(path.empty());
-    EXPECT_TRUE(wxImage(path, wxBITMAP_TYPE_PNG).IsOk());
+    wxImage picture(path, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(picture.IsOk());
+    // Held high, toggled, and low lamps are all on the picture.
+    constexpr size_t kLampPixels = 40;
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::HighColour()), kLampPixels);
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::TogglingColour()), kLampPixels);
+    EXPECT_GE(PixelsOf(picture, RealTimeStatusBase::LowColour()), kLampPixels);
 }
 
 TEST_F(RealTimeStatusVEXL168Test, PictureOfAVexl168FirstBoard) {
