@@ -75,6 +75,7 @@ bool wxMachVEXLPluginDLLApp::OnInit() {
 }
 
 int wxMachVEXLPluginDLLApp::OnExit() {
+    m_deferred.clear();
     delete wxHelpProvider::Set(nullptr);
     return wxApp::OnExit();
 }
@@ -101,16 +102,13 @@ void wxMachVEXLPluginDLLApp::OnVEXLInit(wxCommandEvent& event) {
 }
 
 // True when a modal dialog was open and has been told to end.
-// Runs `fn` on the GUI thread a little later: after the nested loops of
-// dialogs ended just now have returned. (A queued event could still be
-// handled inside them, and an exit asked for there ends the inner loop.)
-static void RunAfterDialogsReturned(std::function<void()> fn) {
-    auto* timer = new wxTimer;
-    timer->Bind(wxEVT_TIMER, [timer, fn = std::move(fn)](wxTimerEvent&) {
-        fn();
-        wxTheApp->CallAfter([timer] { delete timer; });
-    });
+// A timer rather than a queued event: a queued event could still be handled
+// inside the nested loops, and an exit asked for there ends the inner loop.
+void wxMachVEXLPluginDLLApp::RunAfterDialogsReturned(std::function<void()> fn) {
+    auto timer = std::make_unique<wxTimer>();
+    timer->Bind(wxEVT_TIMER, [fn = std::move(fn)](wxTimerEvent&) { fn(); });
     timer->StartOnce(20);
+    m_deferred.push_back(std::move(timer));
 }
 
 static bool EndModalDialogs() {

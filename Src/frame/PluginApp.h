@@ -2,7 +2,11 @@
 // request events the host's threads send it.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include "mcMsgEvent.h"
 
@@ -27,4 +31,12 @@ private:
     void OnVEXLDiag(wxCommandEvent& event);
     void OnVEXLReceiveMessage(mcMsgEvent& event);
     void OnQuit(wxThreadEvent& event);
+    // Runs `fn` a little later: after the nested loops of dialogs ended just
+    // now have returned.
+    void RunAfterDialogsReturned(std::function<void()> fn);
+
+    // The timers of those later runs (a few, and only while dialogs were
+    // open at a clean-up or quit); they go when the loop ends, never while
+    // one may be firing.
+    std::vector<std::unique_ptr<wxTimer>> m_deferred;
 };
