@@ -2,11 +2,16 @@
 // done. Requests are numbered: a waiter returns when the GUI thread has
 // completed as many requests as its own number, so a wake-up for another
 // waiter's request (or a spurious one) sends it back to waiting.
+//
+// Built on the standard condition variable, not nfCondition: with several
+// waiters, one that waits again after a broadcast can take the wake-up meant
+// for another (the semaphore keeps the broadcast's count), and that one then
+// sleeps for ever.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
-
-#include "nfThread.h"
+#include <mutex>
 
 class vexlHandshake {
 public:
@@ -19,26 +24,25 @@ public:
     // then waits for its completion. False when nothing was handed over.
     template <typename Post>
     bool Request(Post post) {
-        nfMutexLocker lock(m_lock);
+        std::unique_lock lock(m_lock);
         if (!post())
             return false;
         const uint64_t ticket = ++m_requested;
-        while (m_completed < ticket)
-            m_done.Wait();
+        m_done.wait(lock, [&] { return m_completed >= ticket; });
         return true;
     }
 
     // GUI thread: one request's work is done.
     void Complete() {
-        nfMutexLocker lock(m_lock);
+        std::lock_guard lock(m_lock);
         if (m_completed < m_requested)
             ++m_completed;
-        m_done.Broadcast();
+        m_done.notify_all();
     }
 
 private:
-    nfMutex m_lock;
-    nfCondition m_done{m_lock};
-    uint64_t m_requested = 0;  // guarded by m_lock
-    uint64_t m_completed = 0;  // guarded by m_lock
+    std::mutex m_lock;  // guards the two counts
+    std::condition_variable m_done;
+    uint64_t m_requested = 0;
+    uint64_t m_completed = 0;
 };
