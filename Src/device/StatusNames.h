@@ -5,8 +5,7 @@
 
 #include <string>
 
-// The name of a packet status, or "Unknown Packet Status <n>".
-std::string PacketStatusName(int status);
+#include "PacketStatusNames.h"
 
 // The plain text of a device status ("Device timeout"), or nullptr when the
 // code is not one of ours.

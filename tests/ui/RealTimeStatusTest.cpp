@@ -447,16 +447,6 @@ TEST_F(RealTimeStatusTest, CloseButtonAndCloseBoxHideWithoutDestroying) {
 // test (the capture helper reads the screen reliably only the first time in
 // a process); the display lock keeps other tests' windows off it.
 
-// Pixels of exactly this colour in the picture.
-size_t PixelsOf(const wxImage& image, const wxColour& colour) {
-    size_t n = 0;
-    const unsigned char* rgb = image.GetData();
-    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
-    for (size_t i = 0; i < count; ++i, rgb += 3)
-        n += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
-    return n;
-}
-
 // A lamp is some tens of pixels across: fewer than this is not a lamp.
 constexpr size_t kLampPixels = 40;
 

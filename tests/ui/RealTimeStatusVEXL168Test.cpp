@@ -229,14 +229,6 @@ TEST_F(RealTimeStatusVEXL168Test, RawTextShowsTheInputBitsOfTheLastRefresh) {
 // Captures for a person to look at, one per test (see the other window's
 // tests), and the lamp colours the states give, counted on the screen's pixels.
 
-size_t PixelsOf(const wxImage& image, const wxColour& colour) {
-    size_t n = 0;
-    const unsigned char* rgb = image.GetData();
-    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
-    for (size_t i = 0; i < count; ++i, rgb += 3)
-        n += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
-    return n;
-}
 
 void Capture(RealTimeStatusVEXL168& window, const std::string& name) {
     window.UpdateInputs(Bit(11) | Bit(0) | Bit(5));

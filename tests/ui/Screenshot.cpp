@@ -8,6 +8,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 void PumpEvents(int ms) {
@@ -66,4 +67,13 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     if (!bitmap.SaveFile(path, wxBITMAP_TYPE_PNG))
         return {};
     return path;
+}
+
+size_t PixelsOf(const wxImage& image, const wxColour& colour) {
+    size_t n = 0;
+    const unsigned char* rgb = image.GetData();
+    const size_t count = size_t(image.GetWidth()) * size_t(image.GetHeight());
+    for (size_t i = 0; i < count; ++i, rgb += 3)
+        n += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
+    return n;
 }

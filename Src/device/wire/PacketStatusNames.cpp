@@ -1,14 +1,13 @@
-// The packet status table, as the board and the host side use it.
+// The packet status table, as the board and the host side use it: shared by
+// the plug-in and the bench's tools.
 #include "PacketStatusNames.h"
 
 #include <iterator>
 
-namespace packetlog {
-
 namespace {
 
 // Indexed by status + 3 (the host-side codes start at -3).
-constexpr const char* kNames[] = {
+constexpr const char* kPacketStatusNames[] = {
     "Device not connected",
     "ACK packet corrupt",
     "Packet send failed",
@@ -37,15 +36,13 @@ constexpr const char* kNames[] = {
     "Invalid actual or commanded RPM",
     "Servo Fault is actve",
 };
-constexpr int kFirst = -3;
+constexpr int kFirstPacketStatus = -3;
 
-} // namespace
+}  // namespace
 
-std::string PacketStatusName(int32_t status) {
-    const int64_t index = int64_t(status) - kFirst;
-    if (index >= 0 && index < int64_t(std::size(kNames)))
-        return kNames[index];
+std::string PacketStatusName(int status) {
+    const long index = long(status) - kFirstPacketStatus;
+    if (index >= 0 && index < long(std::size(kPacketStatusNames)))
+        return kPacketStatusNames[index];
     return "Unknown Packet Status " + std::to_string(status);
 }
-
-} // namespace packetlog
