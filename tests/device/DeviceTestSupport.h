@@ -19,20 +19,16 @@
 #include <vector>
 
 #include "FrameCodec.h"
+#include "PtySupport.h"
 
 namespace devtest {
 
-using Bytes = std::vector<uint8_t>;
-
-inline int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-inline void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using testsupport::Bytes;
+using testsupport::NowMs;
+using testsupport::SleepMs;
+using TempDir = ::TempDir;
+// The board's side of a pseudo-terminal; the transport opens the slave.
+using BoardPty = testsupport::PtyPair;
 
 inline Bytes ToBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
@@ -50,90 +46,5 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
         out.insert(out.end(), part.begin(), part.end());
     return out;
 }
-
-// A fresh directory, removed with its contents afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexl-device-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The board's side of a pseudo-terminal; the transport opens the slave.
-class BoardPty {
-public:
-    BoardPty() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
-            ptsname_r(master_, name, sizeof name) != 0) {
-            Close();
-            return;
-        }
-        slavePath_ = name;
-    }
-    ~BoardPty() { Close(); }
-    BoardPty(const BoardPty&) = delete;
-    BoardPty& operator=(const BoardPty&) = delete;
-
-    bool Ok() const { return master_ >= 0; }
-    const std::string& SlavePath() const { return slavePath_; }
-
-    void Close() {
-        if (master_ >= 0)
-            ::close(master_);
-        master_ = -1;
-    }
-
-    bool Write(const Bytes& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-
-    // Reads until n bytes came or timeoutMs passed.
-    Bytes Read(size_t n, int timeoutMs) {
-        Bytes got;
-        const int64_t end = NowMs() + timeoutMs;
-        while (got.size() < n) {
-            int64_t left = end - NowMs();
-            pollfd pfd{master_, POLLIN, 0};
-            if (left <= 0 || ::poll(&pfd, 1, int(left)) <= 0)
-                break;
-            uint8_t buf[4096];
-            ssize_t r = ::read(master_, buf, std::min(sizeof buf, n - got.size()));
-            if (r <= 0)
-                break;
-            got.insert(got.end(), buf, buf + r);
-        }
-        return got;
-    }
-
-private:
-    int master_ = -1;
-    std::string slavePath_;
-};
 
 } // namespace devtest

@@ -38,7 +38,7 @@ TEST_F(VcomTest, SendWritesTheStuffedFrameAndReturnsThePacketLength) {
 }
 
 TEST_F(VcomTest, SendToAPortWhoseBoardIsGoneFails) {
-    board_.Close();
+    board_.CloseMaster();
     const Bytes packet = {'E', 'N', 'A', 'B', 1, 0, 0, 0};
     EXPECT_EQ(vcom_.Send(packet.data(), int(packet.size())), -1);
     EXPECT_EQ(vcom_.DeviceErrorCode(), proto::DEV_WRITE_FAILED);

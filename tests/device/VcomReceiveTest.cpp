@@ -164,7 +164,7 @@ TEST_F(VcomTest, TimeoutsWaitAsLongAsAskedAndZeroOrLessMeansTwoSeconds) {
 }
 
 TEST_F(VcomTest, APortThatHangsUpFailsTheReceiveAtOnce) {
-    board_.Close();
+    board_.CloseMaster();
     Bytes got;
     const int64_t start = devtest::NowMs();
     EXPECT_EQ(ReceiveInto(got, 264, 10.0), -1);

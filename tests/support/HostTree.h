@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SimCoreClient.h"
+#include "TempDir.h"  // ReadFile
 
 class HostTree {
 public:
@@ -40,5 +41,4 @@ private:
     SimCoreClient core_;
 };
 
-std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -1,5 +1,6 @@
-// Helpers for the platform tests: a real pseudo-terminal pair standing in for
-// the board's end of a virtual COM port, a temporary directory, and timing.
+// Helpers for tests at the board's end of a link: a real pseudo-terminal pair
+// standing in for the board's end of a virtual COM port, a temporary
+// directory, and timing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "TempDir.h"
 
 namespace testsupport {
 
@@ -104,27 +107,8 @@ private:
     std::string slavePath_;
 };
 
-// A fresh directory, removed with its contents afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vexl-platform-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+// The shared scratch folder.
+using TempDir = ::TempDir;
 
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 } // namespace testsupport
