@@ -66,6 +66,10 @@ int32_t safeWxMessageBase::Display() {
     }
     const int32_t result = DoDisplay();
     m_result = result;
+    if (m_detached) {
+        delete this;
+        return result;
+    }
     if (m_condition == nullptr)
         return result;
     vexlLog::Write(LOG_DEBUG, "%sbroadcast done", kPrefix);
@@ -79,8 +83,29 @@ void safeWxMessageBase::Abandon() {
     vexlLog::Write(LOG_ERROR, "%sbox '%s' for a missing instance not shown", kPrefix,
                    Utf8(m_caption).c_str());
     m_result = 0;
+    if (m_detached) {
+        delete this;
+        return;
+    }
     if (m_condition != nullptr)
         WakeRequester();
+}
+
+void safeWxMessageBase::Post(safeWxMessageBase* box) {
+    box->m_detached = true;
+    if (gui::OnGuiThreadOrNone()) {
+        box->Display();  // deletes it
+        return;
+    }
+    if (!QueueHostMessage(box->m_instance, kMsgSafeMessage, reinterpret_cast<intptr_t>(box), 0)) {
+        vexlLog::Write(LOG_ERROR, "%sbox '%s' could not be posted", kPrefix,
+                       Utf8(box->m_caption).c_str());
+        delete box;
+    }
+}
+
+void ShowBoxWithoutWaiting(int instance, const wxString& message, const wxString& caption) {
+    safeWxMessageBase::Post(new safeWxMessageBox(instance, message, caption));
 }
 
 void safeWxMessageBase::WakeRequester() {

@@ -26,6 +26,11 @@ public:
     // GUI thread: releases a waiting requester whose box cannot be shown
     // (its instance is gone); the answer is 0.
     void Abandon();
+    // Hands a box built with new to the GUI thread without waiting for the
+    // answer; the box deletes itself once shown (or abandoned). For threads
+    // that must not stop for a user, such as the polling tick while the
+    // machine moves.
+    static void Post(safeWxMessageBase* box);
 
     int32_t Result() const { return m_result; }
 
@@ -37,6 +42,7 @@ protected:
     wxString m_caption;
     int32_t m_result = 0;
     bool m_answered = false;  // guarded by m_mutex; set when the GUI thread is done
+    bool m_detached = false;  // posted without a waiter: deletes itself
 
 private:
     void WakeRequester();
@@ -48,6 +54,9 @@ public:
     safeWxMessageBox(int instance, wxString message, wxString caption);
     int32_t DoDisplay() override;
 };
+
+// An OK box shown without waiting for its answer (see Post).
+void ShowBoxWithoutWaiting(int instance, const wxString& message, const wxString& caption);
 
 // A message dialog with the caller's style; answers the modal result
 // (5100 for OK whatever its label, 5101 for Cancel or closing).

@@ -16,6 +16,11 @@ void ConfigurationSchedule::EditEnded(uint32_t startupDelayMs) {
     }
 }
 
+void ConfigurationSchedule::RequestNow() {
+    if (!m_firstPending && !m_pending && m_ioUpdatesEnabled)
+        m_requested = true;
+}
+
 void ConfigurationSchedule::Postpone() {
     m_pending = true;
     m_start = m_clock.NowMs();
@@ -33,6 +38,10 @@ bool ConfigurationSchedule::TakeDue(bool& ioUpdates) {
         m_ioUpdatesEnabled = true;
         due = true;
     }
+    if (m_requested && m_ioUpdatesEnabled) {
+        due = true;
+    }
+    m_requested = false;
     ioUpdates = m_ioUpdatesEnabled;
     return due;
 }

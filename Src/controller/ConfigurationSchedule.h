@@ -24,6 +24,11 @@ public:
     // A configuration taken on a tick that could not run it: due again on
     // the next tick.
     void Postpone();
+    // The configuration again on the next tick, while I/O updates run: the
+    // motion device started after the board was configured. Before the
+    // first configuration, or while the host edits, the configuration that
+    // is coming anyway serves.
+    void RequestNow();
     // The first configuration reached the board.
     void FirstConfigurationRan() { m_firstPending = false; }
     bool FirstPending() const { return m_firstPending; }
@@ -35,4 +40,5 @@ private:
     uint32_t m_delay = 0;
     bool m_ioUpdatesEnabled = false;
     bool m_firstPending = true;
+    bool m_requested = false;
 };

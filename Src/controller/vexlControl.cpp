@@ -42,9 +42,14 @@ vexlControl::~vexlControl() {
     // Waits for a tick in progress; no tick runs after this.
     m_timer.reset();
     SaveSettings();
+    if (m_motion)
+        m_motion->WriteClosingCounts();
+    else if (m_motionLog.IsOpen())
+        m_motionLog.Printf("Oops, DidazIraDevice closed, no packet cnt available\n");
     for (vexlExtraLog* log : {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog})
         log->Close();
     // Destroying the device object closes the link.
+    m_motion.reset();
     m_device.reset();
     // The next controller to start opens the log again with its settings.
     vexlLog::Close();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "CommTimeouts.h"
 #include "ConfigurationSchedule.h"
 #include "ExtraLog.h"
 #include "OutputSummary.h"
@@ -20,6 +21,8 @@
 #include "vexlHandshake.h"
 #include "vexlPinIO.h"
 #include "vexlUserInterface.h"
+#include "vexAxisInfo.h"
+#include "vexlMotion.h"
 
 class DidazIraDevice;
 class vexlTimer;
@@ -29,7 +32,7 @@ constexpr const char* kVexlDeviceName = "ZentrelUSB";
 constexpr const char* kVexlInitCaption = "VEXL-Zentrel-USB PlugIn Init";
 constexpr int kPollIntervalMs = 15;
 
-class vexlControl {
+class vexlControl : private MotionHost {
 public:
     // Runs the instance's start-up; never fails as a whole. The windows are
     // the frame's to give (none: nothing is shown); the clock is the system's
@@ -77,6 +80,13 @@ public:
     vexlUserInterface& Windows() const { return *m_ui; }
     vexlPinIO& Pins() { return m_pins; }
     bool ConfigError() const { return m_configError; }
+    bool MotionDeviceActive() const { return m_motionDeviceActive; }
+    // Motion of this controller's board; null without a device object.
+    vexlMotion* Motion() const { return m_motion.get(); }
+    // The board's configuration rebuilt and sent; the configuration-error flag.
+    bool ScanDeviceConfig();
+    // The synchronous outputs of a planner queue appended to the motion data.
+    bool ProcessSyncOutputs(int32_t queue) override;
 
 private:
     void OpenDebugLog();
@@ -117,6 +127,16 @@ private:
     // The configuration the tick completes once its delay has passed.
     bool TakeDueConfiguration(bool& ioUpdates);
     void ShowBox(const std::string& text, const char* caption);
+    // The board's configuration steps of the scan.
+    void ConfigureFeatures();
+    bool ConfigureTimeouts();
+    bool CheckExpandedInputsChargePump();
+    // MotionHost.
+    bool MachineEnabled() override;
+    void DisableMachine(const std::string& reason) override;
+    // A disable of a machine that was enabled: the planner cleared, and the
+    // positions taken from the board once it has stopped.
+    void RequestStopSync();
     HMCPLUG m_pluginId;
     MINSTANCE m_mInst;
     const vexlClock* m_clock;
@@ -140,9 +160,6 @@ private:
     std::atomic<bool> m_configError{false};
     // A disable the board could not be told of yet (link down).
     std::atomic<bool> m_boardDisablePending{false};
-    std::atomic<bool> m_stopSyncRequested{false};
-    std::atomic<uint32_t> m_stopSyncTime{0};
-    std::atomic<bool> m_startSync{false};
     std::atomic<int32_t> m_probeStartParam{-1};
 
     // The configuration lock guards the schedule (host threads and tick).
@@ -172,6 +189,15 @@ private:
     vexlStdDev m_enabledPoll{"EnabledPoll"};
     TickTiming m_tickWork;
     std::unique_ptr<DidazIraDevice> m_device;
+    // Streaming and position reporting for the board; made with the device.
+    std::unique_ptr<vexlMotion> m_motion;
+    // The host's axes as the last configuration scan read them (homing's).
+    nfMutex m_axesLock;
+    std::array<vexAxisInfo, kMcMaxAxes> m_axes;
+    // The communication timeouts the board was last configured with.
+    CommTimeouts m_configuredTimeouts = kDefaultCommTimeouts;
+    // The planner's sync-output queue of the last call (motion pass only).
+    int32_t m_lastSyncQueue = -1;
     HMCDEV m_deviceHandle = 0;
     HMCREG m_regEncoderMpg = 0;
     HMCREG m_regEncoderDro = 0;

@@ -126,13 +126,8 @@ int32_t vexlControl::EnableRequest(bool enable) {
             return kMcOk;
         }
         MachineEnable(enable);
-        if (!enable && wasEnabled) {
-            int sts = mcMotionClearPlanner(m_instanceValue);
-            vexlLog::ReportHostStatus("MSG_ENABLE(0) mcMotionClearPlanner", sts, LOG_ERROR);
-            vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) requesting pos sync on stop");
-            m_stopSyncTime = m_clock->NowMs();
-            m_stopSyncRequested = true;
-        }
+        if (!enable && wasEnabled)
+            RequestStopSync();
     } else if (enable) {
         vexlLog::Write(LOG_ERROR, "Connected to invalid device (type %d, '%s'), keeping Mach in reset",
                        type, GetDeviceTypeName(type).c_str());
@@ -147,6 +142,8 @@ int vexlControl::MachineEnable(bool on) {
         if (m_device->MachineEnabled())
             vexlLog::Write(LOG_WARNING,
                            "vexlMachineEnable() while enabled, ignored, sendmotion NOT restarted");
+        else if (m_motion)
+            m_motion->SendMotionData(true);
         if (m_settings.enablePacketDebugLog) {
             vexlLog::Write(LOG_INFO, "pgd::EnablePacketLogging %s (file is %sopen)", "ENABLED",
                            m_packetLog.IsOpen() ? "" : "NOT ");
@@ -203,7 +200,14 @@ void vexlControl::StartMotionDevice() {
     const char* name = "StartMotionDevice";
     vexlLog::Write(LOG_INFO, "%s called", name);
     m_motionDeviceActive = true;
-    m_startSync = true;
+    if (m_motion)
+        m_motion->RequestStartSync();
+    // The motors' fields reach the board only while we are the motion
+    // device: configure it again now, whatever the host sent before.
+    {
+        nfMutexLocker lock(m_configLock);
+        m_configSchedule.RequestNow();
+    }
     for (int motor = 0; motor < 4; ++motor) {
         vexlLog::Write(LOG_INFO, "%s registering motor %d", name, motor);
         int sts = mcMotorRegister(m_instanceValue, motor);
@@ -286,6 +290,21 @@ int32_t vexlControl::SetMotorZero(int32_t motor) {
                             "Attempt to zero invalid motor number " + std::to_string(motor));
         return kMcMotorNotFound;
     }
-    vexlLog::Write(LOG_INFO, "SetMotorZero(%ld)", long(motor));
+    if (m_motion)
+        m_motion->SetMotorZero(motor);
     return kMcOk;
 }
+
+void vexlControl::RequestStopSync() {
+    int sts = mcMotionClearPlanner(m_instanceValue);
+    vexlLog::ReportHostStatus("MSG_ENABLE(0) mcMotionClearPlanner", sts, LOG_ERROR);
+    vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) requesting pos sync on stop");
+    if (m_motion)
+        m_motion->RequestStopSync();
+}
+
+bool vexlControl::MachineEnabled() {
+    return m_hostEnabled && m_device && m_device->MachineEnabled();
+}
+
+void vexlControl::DisableMachine(const std::string& reason) { DisableHost(reason); }

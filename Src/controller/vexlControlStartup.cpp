@@ -108,6 +108,9 @@ void vexlControl::SaveVersionInfo() {
 void vexlControl::FindDeviceType() {
     vexlLog::Write(LOG_SYSTEM, "Creating %s instance '%s'", "VEXL-Zentrel-USB", kVexlDeviceName);
     m_device = std::make_unique<DidazIraDevice>();
+    m_motion = std::make_unique<vexlMotion>(m_instanceValue, m_mInst, *m_device,
+                                            static_cast<MotionHost&>(*this), m_motionLog,
+                                            m_positionLog, *m_clock);
     int type = -1;
     if (m_pluginEnabled) {
         int result = ConnectDevice();
@@ -128,6 +131,8 @@ void vexlControl::CheckFeatureTable() {
 
 void vexlControl::LoadSettings() {
     m_settings.Load(m_instanceValue, m_lastDeviceType, m_pcbRev);
+    if (m_motion)
+        m_motion->SetBufferLengths(m_settings.jogBufferLen, m_settings.gCodeBufferLen);
     if (m_settings.enableIndexToLog || m_settings.enableTimingToLog ||
         m_settings.enableEncoderInputsToLog) {
         ShowBox("WARNING:\nThe debug feature 'Enable INDEX messages in debug log',\n'Enable "

@@ -27,9 +27,14 @@ constexpr uint32_t kStatusWindowEveryMs = 100;
 
 int vexlControl::DisableHost(const std::string& reason) {
     vexlLog::Write(LOG_INFO, "MachEnable(%d) from '%s'", 0, reason.c_str());
-    m_hostEnabled = false;
+    const bool wasEnabled = m_hostEnabled.exchange(false);
     int sts = mcCntlEnable(m_instanceValue, 0);
     vexlLog::ReportHostStatus(("MachEnable mcCntlEnable(0): " + reason).c_str(), sts, LOG_ERROR);
+    // The host's MSG_ENABLE(0) that follows finds the flag clear already:
+    // the positions must be synchronised from here, or host and board part
+    // after every fault that disables.
+    if (wasEnabled)
+        RequestStopSync();
     return sts;
 }
 
@@ -109,8 +114,12 @@ void vexlControl::UpdateDeviceConfiguration(int deviceType) {
 // is reported afresh since the host may have moved signals between pins.
 void vexlControl::UpdateIOConfig(int deviceType) {
     vexlLog::Write(LOG_INFO, "Updating I/O config");
-    m_configError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType), m_device->GetPcbRev(),
-                                               m_settings);
+    // Both run: the signal map first, since the configuration packet's
+    // charge-pump check reads the pins it left.
+    const bool mapError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType),
+                                                     m_device->GetPcbRev(), m_settings);
+    const bool configError = ScanDeviceConfig();
+    m_configError = mapError || configError;
     // The charge-pump lamps light from the pins the map gives the pumps.
     TakeChargePumpMasks(m_outputConfig, m_device->IOSignalMap());
     m_pins.UpdateInputsToMach(m_device->GetStatus(), true);
@@ -148,9 +157,17 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
+    if (m_motion && m_motion->StopSyncPending())
+        m_motion->StopSyncStep(status.DeviceStopped());
     if (ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
+        if (m_motionDeviceActive)
+            m_motion->UpdateMotionToMach();
         WriteIoLogRecord(status);
+        if (m_motionDeviceActive && m_device->MachineEnabled()) {
+            m_motion->WritePositionLog();
+            m_motion->SendMotionData(false);
+        }
     }
 }
 

@@ -53,6 +53,11 @@ public:
     // Removes every host signal from the pin; true when one was removed.
     bool UnMapPin(vexlIOSig& pin);
 
+    // A synchronous output of the planner: the pin behind the host output
+    // records its new state; what it is for the log and the motion data.
+    enum class SyncOutput { NotMapped, NoMask, Taken };
+    SyncOutput TakeSyncOutput(HMCIO io, bool on, uint32_t& mask, std::string& pinName);
+
     // Whether changes of this input signal go to the debug log.
     bool SignalLogged(int32_t signal) const;
     // The input pin that carries the index signal, or null.

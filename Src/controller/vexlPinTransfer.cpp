@@ -59,3 +59,18 @@ void vexlPinIO::UpdateInputsToMach(const StatusSnapshot& status, bool force) {
                            pin->shortName.c_str(), pin->inputMask, int(pin->state), int(force));
     }
 }
+
+vexlPinIO::SyncOutput vexlPinIO::TakeSyncOutput(HMCIO io, bool on, uint32_t& mask,
+                                                std::string& pinName) {
+    nfMutexLocker lock(m_ioMapLock);
+    auto it = m_outputMap.find(io);
+    if (it == m_outputMap.end())
+        return SyncOutput::NotMapped;
+    vexlIOSig& pin = *it->second;
+    pinName = pin.shortName;
+    if (pin.outputMask == 0)
+        return SyncOutput::NoMask;
+    mask = pin.outputMask;
+    pin.state = on ? 1 : 0;
+    return SyncOutput::Taken;
+}

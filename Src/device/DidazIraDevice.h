@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "ConfigPacket.h"
 #include "DeviceTypes.h"
 #include "LinkTypes.h"
 #include "MessageQueue.h"
@@ -55,6 +56,51 @@ public:
     std::array<uint8_t, proto::kMapSize> IOSignalMap();
     // Sends the map with an acknowledgement; the packet status.
     int IOSignalMap_Update();
+
+    // ---- configuration packet (CFG): rebuilt by the configuration scan on
+    // the polling tick, sent whole; kept between scans for the lamps.
+    ConfigPacket& Config() { return m_config; }
+    void Config_Reset() { m_config.Reset(); }
+    void Config_StepDirCommon(bool on);
+    void SetChargePumpOnAlways(bool on) { m_chargePumpOnAlways = on; }
+    bool ChargePumpOnAlways() const { return m_chargePumpOnAlways; }
+    // Sends the packet; 0, 1, 13, 19 or 107.
+    int Config_Update();
+
+    // ---- motion: the pending MOVE packet, the queue's lookahead, STOP
+    int MotionLookahead() const { return m_motionLookahead; }
+    void SetMotionLookahead(int entries) { m_motionLookahead = entries; }
+    // Segments to send now to keep the lookahead queued; 0 below 5. Entries
+    // sent since the last status count as queued.
+    int PointsWanted();
+    int FreeEntries();
+    // Appends fail only when a full packet cannot go out (link down) or the
+    // board refused it; LastMoveRefusal() then says why.
+    bool AddMoveDataEx(int32_t moveId, int32_t gcodeLine, const int32_t deltas[4],
+                       const int32_t velocities[4]);
+    bool AddMoveDataSyncOut(uint32_t activeMask, uint32_t inactiveMask);
+    bool AddMoveDataStartThreading();
+    bool AddMoveDataStopThreading();
+    int PendingMoveEntries() const { return m_moveEntries; }
+    void ClearMovePacket();
+    // Sends what the pending packet holds (if anything) at the end of a
+    // pass; the packet status, or 19 while the link is down.
+    int EndMovePacket();
+    int SendSTOP();
+    // The packet status of the last MOVE or STOP the board refused (0: none
+    // since the last Clear).
+    int LastMoveRefusal() const { return m_lastMoveRefusal; }
+    void ClearMoveRefusal() { m_lastMoveRefusal = 0; }
+    uint32_t MovePacketsSent() const { return m_movePackets; }
+    uint32_t MoveSegmentsQueued() const { return m_moveSegments; }
+
+    // ---- positions
+    int32_t GetMotorPosition(int motor);
+    // Steps per second from the last two status replies (device clock).
+    double GetMotorVelocity(int motor);
+    // SPOS for one motor; 0, 1, 2, 7 or 19. The stored status shows the new
+    // position at once.
+    int SetMotorPos(int motor, int32_t position);
 
     // ---- packets
     int SendPacketWithAck(const uint8_t* packet, size_t len);
@@ -192,6 +238,21 @@ private:
     std::condition_variable m_sleepCv;
     MessageQueue<SyncThreadMsg> m_cmdQueue;
     MessageQueue<int> m_commStatusQueue;
+
+    // Configuration packet and the charge-pump flag of the last scan.
+    ConfigPacket m_config;
+    std::atomic<bool> m_chargePumpOnAlways{false};
+
+    // Motion (the streaming pass, under the controller's motion mutex).
+    bool AppendMoveEntry(const uint8_t* entry, const char* name);
+    int SendMovePacket();
+    std::atomic<int> m_motionLookahead{150};
+    std::array<uint8_t, proto::move::kMaxSize> m_movePacket{};
+    int m_moveEntries = 0;
+    std::atomic<int> m_sentSinceStatus{0};
+    std::atomic<int> m_lastMoveRefusal{0};
+    std::atomic<uint32_t> m_movePackets{0};
+    std::atomic<uint32_t> m_moveSegments{0};
 
     // Packet log.
     vexlExtraLog* m_packetLog = nullptr;

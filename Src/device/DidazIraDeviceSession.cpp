@@ -244,6 +244,8 @@ bool DidazIraDevice::pgdGetStatus() {
     if (m_status.valid)
         m_prevStatus = m_status;
     m_status = std::move(snapshot);
+    // The free entries now count everything sent before this reply.
+    m_sentSinceStatus = 0;
     return true;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +40,11 @@ public:
         std::vector<uint8_t> request(data, data + length);
         m_sent.push_back(request);
         boardsim::Answer answer;
-        m_firmware.Handle(data, size_t(length), m_machine, ++m_timeMs, answer);
+        if (std::optional<std::vector<uint8_t>> own = m_answerFirst ? m_answerFirst(request)
+                                                                    : std::nullopt)
+            answer.reply = std::move(*own);
+        else
+            m_firmware.Handle(data, size_t(length), m_machine, ++m_timeMs, answer);
         const uint32_t code = length >= 4 ? proto::GetU32(data) : 0;
         const int occurrence = ++m_seen[code];
         for (const ScriptStep& step : m_script) {
@@ -74,6 +80,18 @@ public:
             codes.push_back(p.size() >= 4 ? proto::GetU32(p.data()) : 0);
         return codes;
     }
+    // Requests this answers (a reply) are not shown to the firmware: a test
+    // plays the board's part for some commands itself.
+    using AnswerFn = std::function<std::optional<std::vector<uint8_t>>(const std::vector<uint8_t>&)>;
+    void SetAnswerFirst(AnswerFn fn) {
+        std::lock_guard lock(m_lock);
+        m_answerFirst = std::move(fn);
+    }
+    // Every request sent, whole.
+    std::vector<std::vector<uint8_t>> Sent() {
+        std::lock_guard lock(m_lock);
+        return m_sent;
+    }
     void SetMachine(const boardsim::MachineState& machine) {
         std::lock_guard lock(m_lock);
         m_machine = machine;
@@ -84,6 +102,7 @@ private:
     boardsim::Firmware m_firmware;
     boardsim::MachineState m_machine;
     std::vector<ScriptStep> m_script;
+    AnswerFn m_answerFirst;
     std::map<uint32_t, int> m_seen;
     std::vector<std::vector<uint8_t>> m_sent;
     std::deque<std::vector<uint8_t>> m_replies;

@@ -1,0 +1,126 @@
+// Motion for one controller: the host planner's samples turned into the
+// board's 1 ms segments (streaming), and the board's positions fed back to
+// the host (reporting), with the synchronisations that keep the two equal.
+// The controller owns it and calls it from the polling tick, from its
+// message handlers and from its enable path.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "HostApi.h"
+#include "nfThread.h"
+
+class DidazIraDevice;
+class vexlExtraLog;
+class vexlClock;
+
+// What the motion layer needs of its controller.
+class MotionHost {
+public:
+    virtual ~MotionHost() = default;
+    // The host machine and the board are both enabled.
+    virtual bool MachineEnabled() = 0;
+    // Turns the machine off with the reason in the log (the controller's
+    // disable path).
+    virtual void DisableMachine(const std::string& reason) = 0;
+    // The synchronous outputs of a planner queue appended as a marker.
+    virtual bool ProcessSyncOutputs(int32_t queue) = 0;
+    // One planner sample; the host's planner unless a test plays it.
+    virtual int32_t CyclePlanner(MINSTANCE inst, McPlannerSample* sample) {
+        return mcMotionCyclePlannerEx(inst, sample);
+    }
+    // Threading and probing join in at their execution types.
+    virtual bool ThreadingStart() { return true; }
+    virtual bool ProbeStartCheck() { return true; }
+    virtual bool ProbeActive() { return false; }
+    virtual bool ProbeTriggerReported() { return false; }
+};
+
+class vexlMotion {
+public:
+    static constexpr int kMotors = 4;
+    using Positions = std::array<int32_t, kMotors>;
+
+    // inst: the host calls' instance; boxInst: the one whose GUI shows boxes.
+    vexlMotion(MINSTANCE inst, MINSTANCE boxInst, DidazIraDevice& device, MotionHost& host,
+               vexlExtraLog& motionLog, vexlExtraLog& positionLog, const vexlClock& clock);
+    vexlMotion(const vexlMotion&) = delete;
+    vexlMotion& operator=(const vexlMotion&) = delete;
+
+    // The queue lengths per kind of motion, milliseconds.
+    void SetBufferLengths(int jogMs, int gcodeMs);
+
+    // ---- streaming
+    // restart: only forget the last motion type (machine enable); else one pass.
+    void SendMotionData(bool restart);
+    void UpdateMotionBufferLen(int32_t exType);
+
+    // ---- reporting
+    void UpdateMotionToMach();
+    // Pushes syncPos to the host and asks the next pass to wait for it.
+    int SyncPositionToMach(const std::string& reason);
+    // The next report pushes the board's positions (the motion device started).
+    void RequestStartSync();
+    // A disable while enabled: sync once the board says it stopped.
+    void RequestStopSync();
+    bool StopSyncPending() const { return m_stopSyncPending; }
+    void StopSyncStep(bool deviceStopped);
+    void WritePositionLog();
+    // MSG_SET_MOTOR_ZERO for a motor 0..3: the board's counter and the
+    // host's position set to 0; the device status of the SPOS.
+    int SetMotorZero(int motor);
+    // The motion log's closing line.
+    void WriteClosingCounts();
+
+    // State, for the controller's diagnostics and tests.
+    int32_t LastExType();
+    Positions SentPos();
+    Positions SyncPos();
+    bool NeedSync();
+    std::array<int32_t, kMotors> StopRequestCounts();
+    uint32_t SampleSeq();
+
+private:
+    int GetMotionPlannerData(McPlannerSample& sample, const char* label);
+    bool ProcessStepData(McPlannerSample& sample, int index, int count);
+    bool SyncAfterStop(McPlannerSample& sample, bool& delivered);
+    void TakeSamplePositions(const McPlannerSample& sample, const std::string& label);
+    void Abort(const std::string& text);
+    void WriteMotionRecord(const McPlannerSample& sample, const int32_t velocities[kMotors],
+                           bool idle, int index, int count);
+    void ReportRefusal();
+    bool RoundPosition(double position, int motor, int32_t& steps);
+
+    const MINSTANCE m_inst;
+    const MINSTANCE m_boxInst;
+    DidazIraDevice& m_device;
+    MotionHost& m_host;
+    vexlExtraLog& m_motionLog;
+    vexlExtraLog& m_positionLog;
+    const vexlClock& m_clock;
+
+    // The motion mutex: one streaming pass at a time, and the state below.
+    nfMutex m_mutex;
+    int32_t m_lastExType = -1;
+    int32_t m_lastMoveId = 0;
+    std::array<double, kMotors> m_lastPlannerPos{};
+    Positions m_sentPos{};
+    std::array<int32_t, kMotors> m_stopRequestCount{};
+    uint32_t m_sampleSeq = 0;
+    bool m_needSync = false;
+    const double m_cycleTime = 0.001;
+    bool m_cycleTimeBad = false;
+    double m_lastCycleTime = 0.001;
+    bool m_probePauseLogged = false;
+    int m_jogBufferMs = 150;
+    int m_gcodeBufferMs = 250;
+
+    Positions m_syncPos{};
+    // Set on the GUI and host threads, taken by the tick.
+    std::atomic<bool> m_syncOnStart{false};
+    std::atomic<bool> m_stopSyncPending{false};
+    std::atomic<uint32_t> m_stopSyncRequested{0};
+};
