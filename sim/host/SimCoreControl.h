@@ -73,6 +73,9 @@ int32_t simCore_WaitIdle(int32_t inst, int32_t timeoutMs);
 int32_t simCore_SetIo(int32_t inst, const char* device, const char* io, int32_t state);
 // Counts since the host started: moves completed, samples made; items queued.
 int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int32_t* queued);
+// Where the planner has put motors 0..count-1 so far, in counts (the last
+// sample it made): what a motion device must have reached once it stops.
+int32_t simCore_PlannerCounts(int32_t inst, double* counts, int32_t count);
 // Records the planner's samples to a text file from now on (tab-separated:
 // time in s, exType, move id, G-code line, motors 0..7 in counts, the mask of
 // motors with a stop request; idle samples only the first after motion).

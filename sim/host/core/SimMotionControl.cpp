@@ -292,6 +292,16 @@ int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int
     });
 }
 
+int32_t simCore_PlannerCounts(int32_t inst, double* counts, int32_t count) {
+    return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {
+        if (counts == nullptr || count < 0 || count > kMcMaxMotors)
+            return kMcInvalidArg;
+        for (int32_t m = 0; m < count; ++m)
+            counts[m] = s.planner.Counts(m);
+        return kMcOk;
+    });
+}
+
 int32_t simCore_RecordSamples(int32_t inst, const char* path) {
     const std::string file = boundedtext::TakeIn(path, 1024);
     return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {
