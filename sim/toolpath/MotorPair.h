@@ -1,4 +1,6 @@
-// The two motors drawn as X and Y of the path and whose speed is plotted.
+// The two motors drawn as X and Y of the path and whose speed is plotted:
+// 0 to kBoardMotors - 1, and within the planner's motor count (the program
+// checks both before anything is drawn).
 #pragma once
 
 namespace toolpath {
