@@ -31,10 +31,12 @@ bool ParseEntry(const std::vector<std::string_view>& fields, BoardEntry& entry, 
         return false;
     }
     for (int m = 0; m < kBoardMotors; ++m) {
-        if (!ParseInteger(fields[3 + m], kInt32Min, kInt32Max, entry.delta[m])) {
+        int64_t delta = 0;
+        if (!ParseInteger(fields[3 + m], kInt32Min, kInt32Max, delta)) {
             why = "the step delta d" + std::to_string(m) + " is not a 32-bit integer";
             return false;
         }
+        entry.delta[m] = static_cast<int32_t>(delta);
         if (!ParseInteger(fields[3 + kBoardMotors + m], -kMaxPosition, kMaxPosition,
                           entry.position[m])) {
             why = "the position p" + std::to_string(m) + " is not a number of steps";

@@ -26,7 +26,7 @@ struct PlannerRecording {
 
 struct BoardEntry {
     int64_t ms = 0; // since the record started
-    std::array<int64_t, kBoardMotors> delta{};
+    std::array<int32_t, kBoardMotors> delta{};
     std::array<int64_t, kBoardMotors> position{}; // after the entry
 };
 
