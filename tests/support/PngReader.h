@@ -1,5 +1,6 @@
-// Reads back the PNG files that hostsim writes (8-bit RGB, filter type 0 on
-// every row), checking the parts a viewer would trip over on the way.
+// Reads back the PNG files the bench writes (hostsim's screenshots, toolpath's
+// plots: 8-bit RGB, filter type 0 on every row), checking the parts a viewer
+// would trip over on the way.
 #pragma once
 
 #include <cstdint>
