@@ -36,9 +36,9 @@ struct BoardConfig {
     std::string serialNumber = "12345";
     Version3 firmware{0, 60, 208};
     Version3 bootLoader{1, 2, 3};
-    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP and
-    // PLAT are answered with an ACK of status 10 (Bootloader running); STAT,
-    // INFO and EMSG are answered as usual.
+    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP,
+    // PLAT, MAP and the motion commands are answered with an ACK of status 10
+    // (Bootloader running); STAT, INFO and EMSG are answered as usual.
     bool bootLoaderMode = false;
     // Older firmware: STAT is answered with 68 bytes.
     bool oldFirmware = false;
@@ -88,8 +88,8 @@ struct MotionCounters {
     uint64_t movesAccepted = 0; // MOVE packets queued
     uint64_t movesRefused = 0;  // MOVE packets answered with a status other than 0
     uint64_t underruns = 0;
-    int32_t queueDepth = 0;     // entries queued now, markers included
-    int32_t minFree = 1024;     // fewest free entries seen
+    int32_t queueDepth = 0; // entries queued now, markers included
+    int32_t minFree = 1024; // fewest free entries seen
 };
 
 // The last CFG packet, whole (76 bytes, code "CFG " included).
@@ -101,9 +101,9 @@ struct BoardCfgView {
 // The motion at one instant, taken under one lock.
 struct MotionView {
     std::array<int32_t, 4> positions{};
-    int32_t moveId = 0;    // the executing entry's (the last timed entry consumed)
-    int32_t gcodeLine = 0; // the executing entry's
-    bool stopped = true;   // queue empty and motors still (STAT flag bit 13)
+    int32_t moveId = 0;     // the executing entry's (the last timed entry consumed)
+    int32_t gcodeLine = 0;  // the executing entry's
+    bool stopped = true;    // queue empty and motors still (STAT flag bit 13)
     bool threading = false; // between executed threading markers (bit 12)
     uint32_t drivenOutputs = 0;
     uint32_t deviceTimeMs = 0; // the board clock of this view
@@ -185,8 +185,8 @@ public:
     void SetLatch(const std::array<int32_t, 4>& steps);
 
     // --- What the plug-in told the board ---
-    uint32_t Outputs() const;              // the bits of the last OUTP
-    uint32_t SyncMask() const;             // its synchronised-output mask
+    uint32_t Outputs() const;  // the bits of the last OUTP
+    uint32_t SyncMask() const; // its synchronised-output mask
     // The outputs the board drives (STAT bytes 56-59): the last OUTP's bits
     // outside its sync mask, the sync markers' bits inside it.
     uint32_t DrivenOutputs() const;

@@ -34,7 +34,8 @@ bool ExecutionRecord::Room() {
     if (file_ == nullptr || lines_ > maxLines_)
         return false;
     if (lines_ == maxLines_) {
-        std::fprintf(file_, "# record full after %" PRIu64 " lines: nothing more is written\n", lines_);
+        std::fprintf(file_, "# record full after %" PRIu64 " lines: nothing more is written\n",
+                     lines_);
         ++lines_;
         dirty_ = true;
         return false;

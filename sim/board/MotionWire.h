@@ -19,7 +19,7 @@ constexpr size_t kMoveMaxSize = kMoveEntriesAt + kMoveEntrySize * kMoveMaxEntrie
 // Within an entry.
 constexpr size_t kEntryMoveId = 0;
 constexpr size_t kEntryLine = 4;
-constexpr size_t kEntryDeltas = 8;     // 4 x i32, steps in this millisecond
+constexpr size_t kEntryDeltas = 8;      // 4 x i32, steps in this millisecond
 constexpr size_t kEntryVelocities = 24; // 4 x i32, steps/s, not used by the board
 // A sync-output marker keeps its masks where a segment keeps these.
 constexpr size_t kEntrySyncActive = 8;

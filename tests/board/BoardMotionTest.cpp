@@ -57,7 +57,8 @@ TEST_P(BoardMotionTest, AStreamedRunEndsExactlyAtItsStepSums) {
         prefix.push_back(next);
     }
     for (size_t at = 0; at < entries.size(); at += 12) {
-        const std::vector<Entry> packet(entries.begin() + long(at), entries.begin() + long(at + 12));
+        const std::vector<Entry> packet(entries.begin() + long(at),
+                                        entries.begin() + long(at + 12));
         ASSERT_EQ(0, StatusOf(Ask(MoveRequest(packet)))) << "packet at " << at;
     }
     ASSERT_EQ(0, StatusOf(Ask(StopRequest())));

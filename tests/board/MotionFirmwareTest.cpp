@@ -35,7 +35,9 @@ protected:
         now_ = t;
         return Send(request);
     }
-    int32_t StatusAt(uint32_t t, const Bytes& request) { return boardtest::StatusOf(At(t, request)); }
+    int32_t StatusAt(uint32_t t, const Bytes& request) {
+        return boardtest::StatusOf(At(t, request));
+    }
     Stat StatAt(uint32_t t) { return ParseStat(At(t, Request(proto::kSTAT))); }
     std::string ErrorText() {
         const Bytes r = Send(Request(proto::kEMSG, 0, 4));
@@ -135,8 +137,7 @@ TEST_F(MotionFirmwareTest, EachMillisecondExecutesOneEntryWithExactSteps) {
     ASSERT_EQ(0, StatusOf(SposRequest(start, {1, 1, 1, 1})));
     std::vector<Entry> entries;
     for (int k = 0; k < 30; ++k)
-        entries.push_back(
-            Segment(200 + k, 40 + k, {k, -2 * k, k % 3 - 1, k % 2 == 0 ? 37 : -36}));
+        entries.push_back(Segment(200 + k, 40 + k, {k, -2 * k, k % 3 - 1, k % 2 == 0 ? 37 : -36}));
     const uint32_t t0 = kStart + 7;
     for (size_t at = 0; at < entries.size(); at += 12) {
         const size_t n = std::min<size_t>(12, entries.size() - at);
@@ -251,9 +252,8 @@ TEST_F(MotionFirmwareTest, MarkersTakeNoTimeAndActAtTheirSampleBoundary) {
         bool threading;
     };
     const Expect timeline[] = {
-        {0, 0, 1024 - 9, 0x30, false}, {1, 1, 1024 - 7, 0x31, false},
-        {2, 2, 1024 - 5, 0x31, true},  {3, 3, 1024 - 4, 0x31, true},
-        {4, 4, 1024 - 1, 0x32, false}, {5, 5, 1024, 0x32, false},
+        {0, 0, 1024 - 9, 0x30, false}, {1, 1, 1024 - 7, 0x31, false}, {2, 2, 1024 - 5, 0x31, true},
+        {3, 3, 1024 - 4, 0x31, true},  {4, 4, 1024 - 1, 0x32, false}, {5, 5, 1024, 0x32, false},
     };
     for (const Expect& e : timeline) {
         SCOPED_TRACE("ms " + std::to_string(e.ms));
@@ -371,9 +371,9 @@ TEST_F(MotionFirmwareTest, TheRecordHasOneLinePerSampleAndEveryMarkerAndEvent) {
     ASSERT_EQ(0, machine_.motion.record.Open(path, t0));
     Enable();
     ASSERT_EQ(0, StatusOf(SposRequest({0, 500, 0, 0}, {0, 1, 0, 0})));
-    ASSERT_EQ(0, StatusOf(MoveRequest({Segment(11, 7, {1, 2, 3, 4}), SyncMarker(0x5, 0x2),
-                                       ThreadStart(), Segment(12, 8, {-1, 0, 0, -4}),
-                                       ThreadStop()})));
+    ASSERT_EQ(0,
+              StatusOf(MoveRequest({Segment(11, 7, {1, 2, 3, 4}), SyncMarker(0x5, 0x2),
+                                    ThreadStart(), Segment(12, 8, {-1, 0, 0, -4}), ThreadStop()})));
     ASSERT_EQ(0, StatusOf(StopRequest()));
     ASSERT_EQ(0, StatusAt(t0 + 10, MoveRequest({Segment(13, 9, {9, 9, 9, 9})})));
     ASSERT_EQ(0, StatusOf(EnableRequest(false)));
