@@ -35,6 +35,7 @@ struct BoardSim::Impl {
     mutable std::mutex stateLock;
     Firmware firmware;
     MachineState machine;
+    ExecutionRecord record; // the machine's motion writes here
     FaultPlan faults;
     bool silent = false;
     uint64_t replies = 0;

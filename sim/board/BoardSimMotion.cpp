@@ -43,7 +43,7 @@ MotionView BoardSim::GetMotion() const {
         v.counters = CountersOf(s);
         v.cfg = CfgOf(s);
         v.accelerations = s.accelerations;
-        v.recordPath = s.record.Path();
+        v.recordPath = s.record != nullptr ? s.record->Path() : std::string();
         return v;
     });
 }
@@ -67,15 +67,17 @@ std::array<int32_t, 4> BoardSim::Accelerations() const {
 
 int BoardSim::StartRecord(const std::string& path) {
     Impl& d = *impl_;
-    return Motion(d, [&](MachineState& m) { return m.motion.record.Open(path, m.motion.clockMs); });
+    return Motion(d, [&](MachineState& m) { return d.record.Open(path, m.motion.clockMs); });
 }
 
 void BoardSim::StopRecord() {
-    Motion(*impl_, [](MachineState& m) { m.motion.record.Close(); });
+    Impl& d = *impl_;
+    Motion(d, [&](MachineState&) { d.record.Close(); });
 }
 
 std::string BoardSim::RecordPath() const {
-    return Motion(*impl_, [](MachineState& m) { return m.motion.record.Path(); });
+    const Impl& d = *impl_;
+    return Motion(*impl_, [&](MachineState&) { return d.record.Path(); });
 }
 
 } // namespace boardsim

@@ -143,7 +143,8 @@ std::string StatusWords(const BoardSim& board) {
         uint32_t code;
     } perCode[] = {{"enab", proto::kENAB}, {"stat", proto::kSTAT}, {"info", proto::kINFO},
                    {"echo", proto::kECHO}, {"emsg", proto::kEMSG}, {"outp", proto::kOUTP},
-                   {"plat", proto::kPLAT}, {"map", proto::kMAP}};
+                   {"plat", proto::kPLAT}, {"map", proto::kMAP},   {"move", proto::kMOVE},
+                   {"stop", proto::kSTOP}, {"spos", proto::kSPOS}, {"cfgs", proto::kCFG}};
     for (const auto& p : perCode)
         add(p.key, num(board.RequestCount(p.code)));
     AddMotionWords(board, add);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "BoardSim.h"
 #include "MotionState.h"
@@ -58,5 +59,7 @@ struct MachineState {
 
     MotionState motion;
 };
+// Scripted tests hand the firmware a machine of their own by copy.
+static_assert(std::is_copy_assignable_v<MachineState>);
 
 } // namespace boardsim

@@ -15,6 +15,23 @@ using Run = MotionState::Run;
 // A ramp's velocities are in millionths of a step per millisecond.
 constexpr int64_t kRampScale = 1000000;
 
+void Comment(MotionState& s, const std::string& text) {
+    if (s.record != nullptr)
+        s.record->Comment(text);
+}
+
+void Sample(MotionState& s, uint32_t t, int32_t moveId, int32_t line,
+            const std::array<int32_t, motion::kMotors>& deltas,
+            const std::array<int32_t, motion::kMotors>& positions) {
+    if (s.record != nullptr)
+        s.record->Sample(t, moveId, line, deltas, positions);
+}
+
+void FlushRecord(MotionState& s) {
+    if (s.record != nullptr)
+        s.record->Flush();
+}
+
 int32_t AddSteps(int32_t position, int64_t steps) {
     return int32_t(uint32_t(position) + uint32_t(uint64_t(steps)));
 }
@@ -26,7 +43,7 @@ void Stop(MotionState& s, const char* event) {
     s.rampVelocity = {};
     s.rampFraction = {};
     if (event != nullptr)
-        s.record.Comment(event);
+        Comment(s, event);
 }
 
 void ApplyMarker(MachineState& m, const MotionEntry& e) {
@@ -38,16 +55,16 @@ void ApplyMarker(MachineState& m, const MotionEntry& e) {
         char text[64];
         std::snprintf(text, sizeof text, "sync active 0x%x inactive 0x%x", unsigned(e.SyncActive()),
                       unsigned(e.SyncInactive()));
-        s.record.Comment(text);
+        Comment(s, text);
         break;
     }
     case motion::kThreadingStartMarker:
         s.threading = true;
-        s.record.Comment("thread start");
+        Comment(s, "thread start");
         break;
     case motion::kThreadingStopMarker:
         s.threading = false;
-        s.record.Comment("thread stop");
+        Comment(s, "thread stop");
         break;
     default:
         break;
@@ -88,7 +105,7 @@ void RampTick(MachineState& m, uint32_t t) {
         Stop(s, nullptr);
         return;
     }
-    s.record.Sample(t, m.moveId, m.gcodeLine, deltas, m.positions);
+    Sample(s, t, m.moveId, m.gcodeLine, deltas, m.positions);
 }
 
 // The queue ran dry while moving and nobody said STOP: a real step generator
@@ -98,7 +115,7 @@ void Underrun(MachineState& m, uint32_t t) {
     ++s.counters.underruns;
     m.systemErrorCode = motion::kUnderrunError;
     m.systemErrorText = kUnderrunText + std::to_string(m.moveId);
-    s.record.Comment("underrun");
+    Comment(s, "underrun");
     s.stopRequested = false;
     s.threading = false;
     for (size_t i = 0; i < s.rampVelocity.size(); ++i) {
@@ -132,7 +149,7 @@ void Tick(MachineState& m, uint32_t t) {
     m.gcodeLine = e.line;
     s.lastDeltas = e.deltas;
     ++s.counters.executed;
-    s.record.Sample(t, e.moveId, e.line, e.deltas, m.positions);
+    Sample(s, t, e.moveId, e.line, e.deltas, m.positions);
     DrainMarkers(m);
     if (s.queue.Empty() && s.stopRequested)
         Stop(s, "stop");
@@ -162,7 +179,7 @@ void AdvanceMotion(MachineState& m, uint32_t nowMs) {
         Tick(m, s.clockMs);
     }
     s.clockMs = nowMs;
-    s.record.Flush();
+    FlushRecord(s);
 }
 
 void QueueMotion(MachineState& m, const MotionEntry* entries, size_t count) {
@@ -173,7 +190,7 @@ void QueueMotion(MachineState& m, const MotionEntry* entries, size_t count) {
     if (s.run == Run::Stopped && s.queue.HoldsSegment())
         s.run = Run::Moving;
     DrainMarkers(m);
-    s.record.Flush();
+    FlushRecord(s);
 }
 
 void RequestStop(MachineState& m) {
@@ -190,7 +207,7 @@ void RequestStop(MachineState& m) {
     case Run::Ramping:
         break; // already stopping, on its own
     }
-    s.record.Flush();
+    FlushRecord(s);
 }
 
 void FlushMotion(MachineState& m) {
@@ -198,13 +215,13 @@ void FlushMotion(MachineState& m) {
     const bool busy = s.run != Run::Stopped || !s.queue.Empty();
     s.queue.Clear();
     Stop(s, busy ? "flush" : nullptr);
-    s.record.Flush();
+    FlushRecord(s);
 }
 
 void SetMotorPosition(MachineState& m, int motor, int32_t position) {
     m.positions[size_t(motor)] = position;
-    m.motion.record.Comment("spos m=" + std::to_string(motor) + " " + std::to_string(position));
-    m.motion.record.Flush();
+    Comment(m.motion, "spos m=" + std::to_string(motor) + " " + std::to_string(position));
+    FlushRecord(m.motion);
 }
 
 int32_t FreeEntriesReported(const MachineState& m) {

@@ -48,7 +48,10 @@ struct MotionState {
     int32_t freeOverride = -1;
 
     MotionCounters counters; // queueDepth unused here: the queue knows
-    ExecutionRecord record;
+    // Where the execution is written, or nothing. Not owned (the board
+    // keeps its record beside the state), so the state stays a value that
+    // tests can copy.
+    ExecutionRecord* record = nullptr;
 };
 
 } // namespace boardsim

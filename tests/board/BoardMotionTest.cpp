@@ -173,7 +173,8 @@ TEST_F(BoardMotionControlTest, ARunIsRecordedAndShowsInTheStatusWords) {
 
     const std::string words = Control("status");
     for (const char* word :
-         {" pos0=78 pos1=0 pos2=-78 pos3=-26 queue=0 free=1024 stopped=1 threading=0 moveid=12 "
+         {" move=2 stop=1 spos=1 cfgs=0 pos0=78 pos1=0 pos2=-78 pos3=-26 queue=0 free=1024 "
+          "stopped=1 threading=0 moveid=12 "
           "line=32 ",
           " executed=12 moves=1 moverefused=1 underruns=0 minfree=1012 ", " recording=1"})
         EXPECT_NE(std::string::npos, words.find(word)) << word << " in " << words;

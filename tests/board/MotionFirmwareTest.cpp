@@ -23,7 +23,10 @@ constexpr uint32_t kStart = 5000;
 
 class MotionFirmwareTest : public ::testing::Test {
 protected:
-    void SetUp() override { Send(Request(proto::kSTAT)); } // starts the board clock at kStart
+    void SetUp() override {
+        machine_.motion.record = &record_;
+        Send(Request(proto::kSTAT)); // starts the board clock at kStart
+    }
 
     Bytes Send(const Bytes& request) {
         boardsim::Answer answer;
@@ -56,6 +59,7 @@ protected:
 
     boardsim::Firmware firmware_{boardsim::BoardConfig{}};
     boardsim::MachineState machine_;
+    boardsim::ExecutionRecord record_;
     uint32_t now_ = kStart;
 };
 
@@ -368,7 +372,7 @@ TEST_F(MotionFirmwareTest, TheRecordHasOneLinePerSampleAndEveryMarkerAndEvent) {
     const std::string path = dir.Path() + "/run.txt";
     const uint32_t t0 = kStart + 3;
     now_ = t0;
-    ASSERT_EQ(0, machine_.motion.record.Open(path, t0));
+    ASSERT_EQ(0, record_.Open(path, t0));
     Enable();
     ASSERT_EQ(0, StatusOf(SposRequest({0, 500, 0, 0}, {0, 1, 0, 0})));
     ASSERT_EQ(0,
@@ -380,7 +384,7 @@ TEST_F(MotionFirmwareTest, TheRecordHasOneLinePerSampleAndEveryMarkerAndEvent) {
     Enable();
     ASSERT_EQ(0, StatusAt(t0 + 20, MoveRequest({Segment(14, 10, {0, 0, 7, 0})})));
     StatAt(t0 + 30);
-    machine_.motion.record.Close();
+    record_.Close();
 
     EXPECT_EQ("ms\tmoveId\tline\td0\td1\td2\td3\tp0\tp1\tp2\tp3\n"
               "# spos m=1 500\n"
@@ -399,12 +403,12 @@ TEST_F(MotionFirmwareTest, TheRecordHasOneLinePerSampleAndEveryMarkerAndEvent) {
 TEST_F(MotionFirmwareTest, TheRecordEndsWithANoteAtItsBound) {
     TempDir dir;
     const std::string path = dir.Path() + "/bounded.txt";
-    ASSERT_EQ(0, machine_.motion.record.Open(path, kStart, 4));
+    ASSERT_EQ(0, record_.Open(path, kStart, 4));
     Enable();
     ASSERT_EQ(0, StatusOf(MoveRequest(Segments(6, 1, {1, 0, 0, 0}))));
     ASSERT_EQ(0, StatusOf(StopRequest()));
     StatAt(kStart + 6);
-    machine_.motion.record.Close();
+    record_.Close();
     const std::string text = ReadAll(path);
     EXPECT_EQ(0u, text.find("ms\tmoveId"));
     EXPECT_NE(std::string::npos, text.find("\n3\t3\t102\t"));
