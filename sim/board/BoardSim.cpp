@@ -12,6 +12,7 @@ namespace boardsim {
 
 BoardSim::Impl::Impl(BoardConfig config) : firmware(std::move(config)), startMs(NowMs()) {
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    machine.motion.record = &record;
 }
 
 BoardSim::Impl::~Impl() {

@@ -36,9 +36,9 @@ struct BoardConfig {
     std::string serialNumber = "12345";
     Version3 firmware{0, 60, 208};
     Version3 bootLoader{1, 2, 3};
-    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP and
-    // PLAT are answered with an ACK of status 10 (Bootloader running); STAT,
-    // INFO and EMSG are answered as usual.
+    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP,
+    // PLAT, MAP and the motion commands are answered with an ACK of status 10
+    // (Bootloader running); STAT, INFO and EMSG are answered as usual.
     bool bootLoaderMode = false;
     // Older firmware: STAT is answered with 68 bytes.
     bool oldFirmware = false;
@@ -80,6 +80,37 @@ struct SignalMapView {
     std::array<uint32_t, kRoles> activeHigh{};
     std::array<uint32_t, 2> chargePumpMasks{};
     std::array<uint32_t, 2> chargePumpActiveHigh{};
+};
+
+// The motion queue's counters, since the board started or ResetCounters.
+struct MotionCounters {
+    uint64_t executed = 0;      // timed entries consumed (markers not counted)
+    uint64_t movesAccepted = 0; // MOVE packets queued
+    uint64_t movesRefused = 0;  // MOVE packets answered with a status other than 0
+    uint64_t underruns = 0;
+    int32_t queueDepth = 0; // entries queued now, markers included
+    int32_t minFree = 1024; // fewest free entries seen
+};
+
+// The last CFG packet, whole (76 bytes, code "CFG " included).
+struct BoardCfgView {
+    bool received = false;
+    std::array<uint8_t, 76> bytes{};
+};
+
+// The motion at one instant, taken under one lock.
+struct MotionView {
+    std::array<int32_t, 4> positions{};
+    int32_t moveId = 0;     // the executing entry's (the last timed entry consumed)
+    int32_t gcodeLine = 0;  // the executing entry's
+    bool stopped = true;    // queue empty and motors still (STAT flag bit 13)
+    bool threading = false; // between executed threading markers (bit 12)
+    uint32_t drivenOutputs = 0;
+    uint32_t deviceTimeMs = 0; // the board clock of this view
+    MotionCounters counters;   // queueDepth filled in
+    BoardCfgView cfg;
+    std::array<int32_t, 4> accelerations{}; // steps/s^2, from the last CFG
+    std::string recordPath;                 // empty: not recording
 };
 
 struct Counters {
@@ -130,11 +161,17 @@ public:
     // One input bit (0..31); EINVAL for another bit.
     int SetInput(int bit, bool on);
     uint32_t Inputs() const;
+    // Motor step positions; the motion queue moves them from there.
     void SetPositions(const std::array<int32_t, 4>& steps);
     std::array<int32_t, 4> Positions() const;
+    // The executing entry's move id and G-code line, until the next one.
     void SetMoveId(int32_t id);
-    void SetFreeEntries(int32_t entries); // 1024 at start
+    // STAT reports this many free entries instead of the queue's own count;
+    // a negative value returns to the queue's count (the default).
+    void SetFreeEntries(int32_t entries);
     void SetHomingStates(const std::array<uint8_t, 4>& states);
+    // Bits 12 (threading) and 13 (device stopped) come from the motion
+    // queue, whatever is set here.
     void SetStatusFlags(uint16_t flags);
     void SetOutputFlags(uint16_t flags);
     void SetSpindle(uint32_t value, float rpm);
@@ -148,8 +185,11 @@ public:
     void SetLatch(const std::array<int32_t, 4>& steps);
 
     // --- What the plug-in told the board ---
-    uint32_t Outputs() const;              // the bits of the last OUTP
-    uint32_t SyncMask() const;             // its synchronised-output mask
+    uint32_t Outputs() const;  // the bits of the last OUTP
+    uint32_t SyncMask() const; // its synchronised-output mask
+    // The outputs the board drives (STAT bytes 56-59): the last OUTP's bits
+    // outside its sync mask, the sync markers' bits inside it.
+    uint32_t DrivenOutputs() const;
     bool Enabled() const;                  // the enable bit of the last accepted ENAB
     uint32_t LastEnableSubCommand() const; // its sub-command (word & 0xFFFF0000)
     uint32_t LastStatWord() const;         // the word of the last STAT request
@@ -174,6 +214,23 @@ public:
     // MAP requests are answered with this packet status and the map is not
     // taken; 0 accepts.
     void SetMapRefusal(int32_t packetStatus);
+
+    // --- Motion ---
+    // The queue is consumed in real time, one timed entry per millisecond
+    // of the board clock; every getter sees it exact to the millisecond.
+    MotionView GetMotion() const;
+    int QueueDepth() const;     // entries queued, markers included
+    bool DeviceStopped() const; // queue empty and motors still
+    MotionCounters GetMotionCounters() const;
+    BoardCfgView LastCfg() const;
+    // Per-motor accelerations (steps/s^2) from the last CFG; 0 without one.
+    std::array<int32_t, 4> Accelerations() const;
+    // Starts the execution record in a file (created or emptied; its clock
+    // starts now), replacing one being written. 0 or an errno value.
+    int StartRecord(const std::string& path);
+    void StopRecord();
+    // The file being written, or empty.
+    std::string RecordPath() const;
 
     // Sends an unsolicited "MSG " packet now on every open link.
     int SendDeviceMessage(const std::string& text);
@@ -206,6 +263,8 @@ public:
     // it); codes outside the command table are counted together, under any
     // of them.
     uint64_t RequestCount(uint32_t code) const;
+    // The request and motion counters (the minimum free count starts again
+    // from the queue's free count now).
     void ResetCounters();
 
     struct Impl;

@@ -24,6 +24,9 @@
 
 namespace boardsim {
 
+// Milliseconds on the monotonic clock, without wrap.
+int64_t NowMs();
+
 struct BoardSim::Impl {
     explicit Impl(BoardConfig config);
     ~Impl();
@@ -32,6 +35,7 @@ struct BoardSim::Impl {
     mutable std::mutex stateLock;
     Firmware firmware;
     MachineState machine;
+    ExecutionRecord record; // the machine's motion writes here
     FaultPlan faults;
     bool silent = false;
     uint64_t replies = 0;
@@ -46,6 +50,11 @@ struct BoardSim::Impl {
     bool portOpen = false;
 
     const int64_t startMs; // the device clock counts from here
+    // The device clock now, in milliseconds.
+    uint32_t DeviceMs() const { return uint32_t(NowMs() - startMs); }
+    // Brings the motion up to now; stateLock held. Every reader of the
+    // machine calls it first, so what it reads is exact to the millisecond.
+    void AdvanceLocked();
 
     // --- Serving thread only (or the caller of Call while no thread runs) ---
     PtyPort pty;
@@ -73,6 +82,10 @@ struct BoardSim::Impl {
     // Ends the thread after closing every link.
     void StopThread();
 
+    // While motion runs, the serving thread wakes this often even without
+    // requests, so an underrun and the execution record keep up with time.
+    static constexpr int kMotionWakeMs = 4;
+
     // Serving-thread side (ServingLoop.cpp).
     void Serve();
     void RunTasks();
@@ -84,8 +97,5 @@ struct BoardSim::Impl {
     void CloseAllLinks();
     int SendMessageToAll(const std::vector<uint8_t>& packet);
 };
-
-// Milliseconds on the monotonic clock, without wrap.
-int64_t NowMs();
 
 } // namespace boardsim

@@ -1,5 +1,6 @@
 // BoardSim's machine state, faults and counters: each call takes the state
-// lock, so tests may move the board while it answers.
+// lock, so tests may move the board while it answers, and brings the motion
+// up to now first, so what it reads or changes is exact.
 #include "BoardSimImpl.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@ namespace {
 
 template <typename Fn> auto Locked(BoardSim::Impl& d, Fn fn) {
     std::lock_guard<std::mutex> lock(d.stateLock);
+    d.AdvanceLocked();
     return fn(d.machine);
 }
 
@@ -46,7 +48,7 @@ void BoardSim::SetMoveId(int32_t id) {
     Locked(*impl_, [&](MachineState& m) { m.moveId = id; });
 }
 void BoardSim::SetFreeEntries(int32_t entries) {
-    Locked(*impl_, [&](MachineState& m) { m.freeEntries = entries; });
+    Locked(*impl_, [&](MachineState& m) { m.motion.freeOverride = entries < 0 ? -1 : entries; });
 }
 void BoardSim::SetHomingStates(const std::array<uint8_t, 4>& states) {
     Locked(*impl_, [&](MachineState& m) { m.homingStates = states; });
@@ -87,6 +89,9 @@ uint32_t BoardSim::Outputs() const {
 }
 uint32_t BoardSim::SyncMask() const {
     return Locked(*impl_, [](MachineState& m) { return m.syncMask; });
+}
+uint32_t BoardSim::DrivenOutputs() const {
+    return Locked(*impl_, [](MachineState& m) { return m.drivenOutputs; });
 }
 bool BoardSim::Enabled() const {
     return Locked(*impl_, [](MachineState& m) { return m.enabled; });
@@ -163,6 +168,10 @@ uint64_t BoardSim::RequestCount(uint32_t code) const {
 void BoardSim::ResetCounters() {
     std::lock_guard<std::mutex> lock(impl_->stateLock);
     Impl& d = *impl_;
+    d.AdvanceLocked();
+    MotionState& motion = d.machine.motion;
+    motion.counters = MotionCounters{};
+    motion.counters.minFree = int32_t(motion.queue.Free());
     d.firmware.ResetCounters();
     d.replies = d.faultsApplied = d.framingErrors = d.oversized = d.deviceMessages = 0;
 }

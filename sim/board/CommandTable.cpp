@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "MotionCommands.h"
 #include "SessionCommands.h"
 #include "SignalMap.h"
 
@@ -23,6 +24,11 @@ const CommandEntry kTable[] = {
     {proto::kOUTP, Fixed(proto::kOutpSize), RunsIn::Application, HandleOutp},
     {proto::kPLAT, Fixed(proto::kPlatRequestSize), RunsIn::Application, HandlePlat},
     {proto::kMAP, Fixed(proto::kMapSize), RunsIn::Application, HandleMap},
+    {proto::kMOVE, SizeRule{motion::kMoveMinSize, motion::kMoveMaxSize, motion::kMoveEntrySize},
+     RunsIn::Application, HandleMove},
+    {proto::kSTOP, Fixed(motion::kStopSize), RunsIn::Application, HandleStop},
+    {proto::kSPOS, Fixed(motion::kSposSize), RunsIn::Application, HandleSpos},
+    {proto::kCFG, Fixed(motion::kCfgSize), RunsIn::Application, HandleCfg},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "BoardSim.h"
 #include "MachineState.h"
+#include "MotionWire.h"
 
 namespace boardsim {
 

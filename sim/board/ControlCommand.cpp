@@ -84,6 +84,7 @@ constexpr Verb kVerbs[] = {
     {"close", ControlOp::Close},
     {"reappear", ControlOp::Reappear},
     {"clear", ControlOp::ClearFaults},
+    {"record", ControlOp::Record},
     {"status", ControlOp::Status},
     {"quit", ControlOp::Quit},
 };
@@ -183,6 +184,16 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
             c.number = uint32_t(v);
         }
         break;
+    case ControlOp::Record:
+        // The rest of the line is the path (the line's bound bounds it);
+        // "off" alone ends the record.
+        if (rest.empty())
+            return Fail("record: missing FILE or off");
+        c.on = rest != "off";
+        if (c.on)
+            c.text = std::string(rest);
+        rest = {};
+        break;
     case ControlOp::Silent: {
         const std::string_view word = NextWord(rest);
         if (word != "on" && word != "off")
@@ -195,7 +206,7 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
     }
     if (!rest.empty())
         return Fail(name + ": unexpected '" + std::string(rest) + "'");
-    if (c.text.size() > kMaxControlText)
+    if (op != ControlOp::Record && c.text.size() > kMaxControlText)
         return Fail(name + ": text longer than " + std::to_string(kMaxControlText) + " characters");
     p.ok = true;
     return p;

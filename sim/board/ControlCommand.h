@@ -26,6 +26,7 @@ enum class ControlOp {
     Close,         // close
     Reappear,      // reappear [N]        (N: another COM number, 1..99)
     ClearFaults,   // clear
+    Record,        // record FILE | record off
     Status,        // status
     Quit,          // quit
 };
@@ -34,8 +35,8 @@ struct ControlCommand {
     ControlOp op = ControlOp::Status;
     uint32_t number = 0; // the HEX, BIT, CODE, N or K; for fault commands 0 clears
     int32_t value = 0;   // refusal status, delay milliseconds, runt length (0: default)
-    bool on = false;     // silent; input's level
-    std::string text;    // syserr and msg
+    bool on = false;     // silent; input's level; record (off: false)
+    std::string text;    // syserr and msg; record's FILE
 };
 
 struct ParsedControl {
@@ -46,7 +47,8 @@ struct ParsedControl {
 
 // Lines longer than this are refused whole.
 constexpr size_t kMaxControlLine = 1024;
-// Longest text a command may carry (a device message packet's room).
+// Longest text a command may carry (a device message packet's room); a
+// record's FILE is bounded by the line alone.
 constexpr size_t kMaxControlText = 255;
 // Largest fault count or interval accepted.
 constexpr uint32_t kMaxFaultCount = 1000000;

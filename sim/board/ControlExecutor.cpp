@@ -1,6 +1,7 @@
 // Control commands applied to a BoardSim.
 #include "ControlExecutor.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +62,40 @@ std::string Fault(BoardSim& board, const ControlCommand& c) {
     return Result(rc, "fault set");
 }
 
+// The motion queue's words, appended after the request counters.
+template <typename Add> void AddMotionWords(const BoardSim& board, Add add) {
+    auto num = [](int64_t v) { return std::to_string(v); };
+    const MotionView v = board.GetMotion();
+    for (size_t i = 0; i < v.positions.size(); ++i)
+        add(("pos" + std::to_string(i)).c_str(), num(v.positions[i]));
+    const MotionCounters& m = v.counters;
+    add("queue", num(m.queueDepth));
+    add("free", num(proto::kMotionQueueEntries - m.queueDepth));
+    add("stopped", v.stopped ? "1" : "0");
+    add("threading", v.threading ? "1" : "0");
+    add("moveid", num(v.moveId));
+    add("line", num(v.gcodeLine));
+    add("driven", Hex(v.drivenOutputs));
+    add("executed", num(int64_t(m.executed)));
+    add("moves", num(int64_t(m.movesAccepted)));
+    add("moverefused", num(int64_t(m.movesRefused)));
+    add("underruns", num(int64_t(m.underruns)));
+    add("minfree", num(m.minFree));
+    const BoardCfgView& cfg = v.cfg;
+    std::string hex;
+    if (cfg.received) {
+        static const char kDigits[] = "0123456789abcdef";
+        for (uint8_t b : cfg.bytes) {
+            hex += kDigits[b >> 4];
+            hex += kDigits[b & 15];
+        }
+    }
+    add("cfg", cfg.received ? hex : "none");
+    for (size_t i = 0; i < v.accelerations.size(); ++i)
+        add(("accel" + std::to_string(i)).c_str(), num(v.accelerations[i]));
+    add("recording", v.recordPath.empty() ? "0" : "1");
+}
+
 } // namespace
 
 std::string StatusWords(const BoardSim& board) {
@@ -108,9 +143,11 @@ std::string StatusWords(const BoardSim& board) {
         uint32_t code;
     } perCode[] = {{"enab", proto::kENAB}, {"stat", proto::kSTAT}, {"info", proto::kINFO},
                    {"echo", proto::kECHO}, {"emsg", proto::kEMSG}, {"outp", proto::kOUTP},
-                   {"plat", proto::kPLAT}, {"map", proto::kMAP}};
+                   {"plat", proto::kPLAT}, {"map", proto::kMAP},   {"move", proto::kMOVE},
+                   {"stop", proto::kSTOP}, {"spos", proto::kSPOS}, {"cfgs", proto::kCFG}};
     for (const auto& p : perCode)
         add(p.key, num(board.RequestCount(p.code)));
+    AddMotionWords(board, add);
     return s;
 }
 
@@ -159,6 +196,12 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         board.ClearFaults();
         board.SetSilent(false);
         return "ok faults cleared";
+    case ControlOp::Record:
+        if (!c.on) {
+            board.StopRecord();
+            return "ok record off";
+        }
+        return Result(board.StartRecord(c.text), "recording to " + c.text);
     case ControlOp::Status:
         return "ok " + StatusWords(board);
     case ControlOp::Quit:

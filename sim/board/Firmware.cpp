@@ -1,6 +1,8 @@
 // Request dispatch through the command table.
 #include "Firmware.h"
 
+#include "MotionExecutor.h"
+
 namespace boardsim {
 
 Firmware::Firmware(BoardConfig config) : config_(std::move(config)) {
@@ -18,7 +20,20 @@ uint64_t Firmware::RequestCount(uint32_t code) const {
 }
 
 void Firmware::Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
-                      Answer& answer) {
+                      Answer& answer, bool cut) {
+    AdvanceMotion(machine, deviceTimeMs);
+    Dispatch(data, len, machine, deviceTimeMs, answer, cut);
+    // Every MOVE is counted, whichever check refused it.
+    if (data != nullptr && len >= 4 && proto::GetU32(data) == proto::kMOVE &&
+        answer.reply.size() >= proto::kAckSize) {
+        MotionCounters& c = machine.motion.counters;
+        ++(proto::GetI32(answer.reply.data() + 4) == proto::PKT_OK ? c.movesAccepted
+                                                                   : c.movesRefused);
+    }
+}
+
+void Firmware::Dispatch(const uint8_t* data, size_t len, MachineState& machine,
+                        uint32_t deviceTimeMs, Answer& answer, bool cut) {
     answer = Answer{};
     if (data == nullptr || len < 4) {
         ++counters_.shortPackets;
@@ -36,7 +51,7 @@ void Firmware::Handle(const uint8_t* data, size_t len, MachineState& machine, ui
     ++counters_.perCommand[size_t(row)];
 
     const CommandEntry& entry = CommandTable()[size_t(row)];
-    if (!entry.size.Accepts(len)) {
+    if (cut || !entry.size.Accepts(len)) {
         ++counters_.badSize;
         MakeAck(answer, code, proto::PKT_BAD_SIZE);
         return;

@@ -17,10 +17,12 @@ public:
 
     const BoardConfig& Config() const { return config_; }
 
-    // data holds len bytes (already cut to LargestRequest()). A packet too
-    // short to carry a command code is counted and not answered.
+    // data holds len bytes (already cut to LargestRequest(); `cut` says
+    // that bytes were lost, and a known command is then refused for its
+    // size). A packet too short to carry a command code is counted and not
+    // answered. The motion is first brought up to deviceTimeMs.
     void Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
-                Answer& answer);
+                Answer& answer, bool cut = false);
 
     const FirmwareCounters& Counters() const { return counters_; }
     // Requests with this code; codes outside the table share one count.
@@ -28,6 +30,9 @@ public:
     void ResetCounters();
 
 private:
+    void Dispatch(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
+                  Answer& answer, bool cut);
+
     BoardConfig config_;
     EchoMemory echo_;
     FirmwareCounters counters_;

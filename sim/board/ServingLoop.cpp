@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
+#include "MotionExecutor.h"
 
 namespace boardsim {
 
@@ -28,13 +29,23 @@ void SleepMs(int ms) {
 
 } // namespace
 
+void BoardSim::Impl::AdvanceLocked() {
+    AdvanceMotion(machine, DeviceMs());
+}
+
 void BoardSim::Impl::Serve() {
     std::vector<pollfd> fds;
     while (!stopRequested) {
+        bool motionRuns;
+        {
+            std::lock_guard<std::mutex> lock(stateLock);
+            AdvanceLocked();
+            motionRuns = !boardsim::DeviceStopped(machine);
+        }
         const int64_t now = NowMs();
         fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
-        int64_t waitMs = -1;
+        int64_t waitMs = motionRuns ? kMotionWakeMs : -1;
         auto consider = [&](const Link& link) {
             const int64_t due = link.MsUntilDue(now);
             if (due >= 0 && !link.WaitingForRoom())
@@ -183,7 +194,7 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         std::lock_guard<std::mutex> lock(stateLock);
         if (cut)
             ++oversized;
-        firmware.Handle(data, len, machine, uint32_t(NowMs() - startMs), answer);
+        firmware.Handle(data, len, machine, DeviceMs(), answer, cut);
         if (answer.reply.empty() || silent)
             return;
         f = faults.Next(answer.isEcho);

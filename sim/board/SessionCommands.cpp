@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "MotionExecutor.h"
 #include "SignalMap.h"
 
 namespace boardsim {
@@ -11,7 +12,8 @@ namespace boardsim {
 // An enable may be refused (e-stop, not configured); a disable never is, so
 // the plug-in can always bring the board to rest. The sub-command of an
 // accepted request brackets a reconfiguration ("PktTimeout OK" ... "Not OK")
-// or ends the session ("Comms Close", which also disables).
+// or ends the session ("Comms Close", which also disables). Disabled, the
+// board empties its motion queue and stops where it is.
 void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
     MachineState& m = ctx.machine;
     const uint32_t word = request.Word();
@@ -27,6 +29,8 @@ void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
         return;
     }
     m.enabled = enable;
+    if (!enable)
+        FlushMotion(m);
     switch (subCommand) {
     case proto::kEnabPktTimeoutOk:
         m.packetTimeoutSuspended = true;
@@ -77,9 +81,13 @@ void HandleEmsg(BoardContext& ctx, const Request& request, Answer& answer) {
     std::copy_n(text.data(), n, reply + kEmsgTextOffset);
 }
 
+// The outputs in the sync mask belong to the motion queue's sync markers:
+// OUTP leaves the board driving them as the markers last set them.
 void HandleOutp(BoardContext& ctx, const Request& request, Answer& answer) {
-    ctx.machine.outputs = request.Word();
-    ctx.machine.syncMask = proto::GetU32(request.data + 8);
+    MachineState& m = ctx.machine;
+    m.outputs = request.Word();
+    m.syncMask = proto::GetU32(request.data + 8);
+    m.drivenOutputs = (m.drivenOutputs & m.syncMask) | (m.outputs & ~m.syncMask);
     MakeAck(answer, proto::kOUTP, proto::PKT_OK);
 }
 

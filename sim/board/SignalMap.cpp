@@ -2,6 +2,8 @@
 // role is evaluated against the inputs after every change.
 #include "SignalMap.h"
 
+#include "MotionExecutor.h"
+
 namespace boardsim {
 
 namespace {
@@ -46,9 +48,12 @@ bool EStopActive(const MachineState& machine) {
     return atActiveLevel != 0;
 }
 
+// An e-stop drops the enable, and with it the motion, at once.
 void ApplyEStop(MachineState& machine) {
-    if (machine.enabled && EStopActive(machine))
+    if (machine.enabled && EStopActive(machine)) {
         machine.enabled = false;
+        FlushMotion(machine);
+    }
 }
 
 } // namespace boardsim

@@ -2,6 +2,8 @@
 // answers with the first 68 bytes only.
 #include "SessionCommands.h"
 
+#include "MotionExecutor.h"
+
 namespace boardsim {
 
 void HandleStat(BoardContext& ctx, const Request& request, Answer& answer) {
@@ -15,15 +17,17 @@ void HandleStat(BoardContext& ctx, const Request& request, Answer& answer) {
     for (size_t i = 0; i < m.positions.size(); ++i)
         proto::PutI32(reply + st::kPositions + 4 * i, m.positions[i]);
     proto::PutI32(reply + st::kMoveId, m.moveId);
-    proto::PutI32(reply + st::kFreeEntries, m.freeEntries);
+    proto::PutI32(reply + st::kFreeEntries, FreeEntriesReported(m));
     for (size_t i = 0; i < m.homingStates.size(); ++i)
         reply[st::kHomingStates + i] = m.homingStates[i];
     proto::PutU32(reply + st::kSysErrorCode, m.systemErrorCode);
     proto::PutU32(reply + st::kDeviceTimeMs, ctx.deviceTimeMs);
-    proto::PutU16(reply + st::kFlags, m.statusFlags);
+    const uint16_t motionBits = st::kFlagThreading | st::kFlagStopped;
+    proto::PutU16(reply + st::kFlags,
+                  uint16_t((m.statusFlags & ~motionBits) | MotionStatusFlags(m)));
     proto::PutU16(reply + st::kOutputFlags, m.outputFlags);
     proto::PutU32(reply + st::kSpindleValue, m.spindleValue);
-    proto::PutU32(reply + st::kOutputsDriven, m.outputs);
+    proto::PutU32(reply + st::kOutputsDriven, m.drivenOutputs);
     proto::PutF32(reply + st::kSpindleRpm, m.spindleRpm);
     proto::PutI32(reply + st::kEncoder, m.encoder);
     if (size >= st::kGcodeLine + 4)

@@ -34,6 +34,9 @@ std::vector<ReplyCase> ReplyCases() {
         {"outp", OutpRequest(0x5, 0x1), proto::kAckSize, proto::PKT_OK},
         {"plat", Sized("PLAT", 4), proto::kPlatReplySize, proto::PKT_OK},
         {"map", Sized("MAP ", proto::kMapSize), proto::kAckSize, proto::PKT_OK},
+        {"stop", Sized("STOP", 8), proto::kAckSize, proto::PKT_OK},
+        {"spos", Sized("SPOS", 24), proto::kAckSize, proto::PKT_OK},
+        {"cfg", Sized("CFG ", 76), proto::kAckSize, proto::PKT_OK},
         {"unknown code", Sized("ZZZZ", 8), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"unknown code only", Sized("QQQQ", 4), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"enab short", Sized("ENAB", 4), proto::kAckSize, proto::PKT_BAD_SIZE},
@@ -45,7 +48,11 @@ std::vector<ReplyCase> ReplyCases() {
         {"plat with word", Sized("PLAT", 8), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"map short", Sized("MAP ", proto::kMapSize - 1), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"map long", Sized("MAP ", proto::kMapSize + 4), proto::kAckSize, proto::PKT_BAD_SIZE},
-        {"stat oversized", Sized("STAT", 300), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"stop long", Sized("STOP", 12), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"spos short", Sized("SPOS", 20), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"cfg long", Sized("CFG ", 80), proto::kAckSize, proto::PKT_BAD_SIZE},
+        // Beyond the largest request (a MOVE of 12 entries, 488 bytes).
+        {"stat oversized", Sized("STAT", 600), proto::kAckSize, proto::PKT_BAD_SIZE},
     };
 }
 
@@ -64,7 +71,7 @@ TEST_P(BoardCommandsTest, EveryCommandAnswersWithItsCodeSizeAndStatus) {
     EXPECT_EQ(ReplyCases().size(), n.requests);
     EXPECT_EQ(ReplyCases().size(), n.replies);
     EXPECT_EQ(2u, n.unknownRequests);
-    EXPECT_EQ(10u, n.badSize);
+    EXPECT_EQ(13u, n.badSize);
     EXPECT_EQ(1u, n.badCrc);
     EXPECT_EQ(1u, n.oversized);
     EXPECT_EQ(3u, board_->RequestCount(proto::kSTAT));
@@ -86,6 +93,7 @@ TEST_P(BoardCommandsTest, StatusReportsTheBoardState) {
     board_->SetSpindle(512, 1234.5f);
     board_->SetEncoder(-42);
     board_->SetGcodeLine(31);
+    // Bits 0 and 1 belong to the sync markers, which have set none.
     ASSERT_EQ(proto::kAckSize, Ask(OutpRequest(0x00F0000Fu, 0x3)).size());
 
     const Bytes first = Ask(Request(proto::kSTAT, 1));
@@ -104,7 +112,7 @@ TEST_P(BoardCommandsTest, StatusReportsTheBoardState) {
     EXPECT_EQ(st::kFlagStopped | st::kFlagProbeDone, proto::GetU16(s + st::kFlags));
     EXPECT_EQ(0x8001, proto::GetU16(s + st::kOutputFlags));
     EXPECT_EQ(512u, proto::GetU32(s + st::kSpindleValue));
-    EXPECT_EQ(0x00F0000Fu, proto::GetU32(s + st::kOutputsDriven));
+    EXPECT_EQ(0x00F0000Cu, proto::GetU32(s + st::kOutputsDriven));
     EXPECT_FLOAT_EQ(1234.5f, proto::GetF32(s + st::kSpindleRpm));
     EXPECT_EQ(-42, proto::GetI32(s + st::kEncoder));
     EXPECT_EQ(31, proto::GetI32(s + st::kGcodeLine));

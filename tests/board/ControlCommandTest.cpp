@@ -56,6 +56,11 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
         {"reappear 99", ControlOp::Reappear, 99, 0, false, ""},
         {"clear", ControlOp::ClearFaults, 0, 0, false, ""},
         {"quit", ControlOp::Quit, 0, 0, false, ""},
+        {"record /tmp/run 1.txt", ControlOp::Record, 0, 0, true, "/tmp/run 1.txt"},
+        {"record off", ControlOp::Record, 0, 0, false, ""},
+        {"record  offset.txt ", ControlOp::Record, 0, 0, true, "offset.txt"},
+        {"record /" + std::string(300, 'r'), ControlOp::Record, 0, 0, true,
+         "/" + std::string(300, 'r')},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -112,6 +117,8 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "reappear 100",
         "reappear COM5",
         "reappear 5 6",
+        "record",
+        "record   ",
         std::string("inputs 1") + '\0' + "2",
         "msg " + std::string(boardsim::kMaxControlLine, 'x'),
     };

@@ -1,6 +1,7 @@
 // hostsim's board commands end to end: the real program talks to a board
 // stand-in held in this process, through the board's real control socket.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,31 @@ TEST_F(HostsimBoardTest, AJobMovesTheBoardAndChecksItsStatus) {
         << run.output;
     EXPECT_TRUE(Contains(run.output, "checks: 8 passed, 0 failed\n")) << run.output;
     EXPECT_EQ(0x81u, board_->Inputs());
+}
+
+TEST_F(HostsimBoardTest, AJobChecksTheMotionWordsAndRecordsARun) {
+    board_->SetPositions({-250, 0, 17, -1});
+    const std::string record = dir_ / "run.txt";
+    const RunResult run = Run(Job("board SOCK record " + record +
+                                  "\n"
+                                  "expect-board SOCK recording 1\n"
+                                  "expect-board SOCK pos0 -250\n"
+                                  "expect-board SOCK pos3 -1\n"
+                                  "expect-board SOCK pos2 17\n"
+                                  "expect-board SOCK underruns 0\n"
+                                  "expect-board SOCK stopped 1\n"
+                                  "expect-board SOCK cfg none\n"
+                                  "board SOCK record off\n"
+                                  "expect-board SOCK pos0 250 0\n"));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "> board " + socket_ + " record " + record +
+                                         " -> ok recording to " + record + "\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "CHECK FAILED: line 10: expect-board " + socket_ +
+                                         " pos0 250 0: pos0 is -250\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "checks: 7 passed, 1 failed\n")) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(record));
 }
 
 TEST_F(HostsimBoardTest, AFailedBoardCheckOrCommandEndsTheJobWithStatusOne) {

@@ -284,6 +284,13 @@ TEST(BoardStatus, FindsKeysAndComparesNumbersAsNumbers) {
         {"", "0", false},
         {"18446744073709551615", "0xFFFFFFFFFFFFFFFF", true},
         {"18446744073709551616", "0", false},
+        {"-250", "-250", true},
+        {"-250", "-0250", true},
+        {"-250", "250", false},
+        {"-1", "0xFFFFFFFFFFFFFFFF", false},
+        {"-0", "0", true},
+        {"--1", "--1", true},
+        {"--1", "1", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BoardValueMatches(c.actual, c.expected), c.match)

@@ -1,6 +1,7 @@
 #include "BoardStatus.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -52,10 +53,29 @@ std::optional<uint64_t> BoardNumber(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// BoardNumber with an optional leading minus, within 64 signed bits.
+std::optional<int64_t> SignedBoardNumber(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const std::optional<uint64_t> magnitude = BoardNumber(text);
+    if (!magnitude || *magnitude > uint64_t(INT64_MAX))
+        return std::nullopt;
+    return negative ? -int64_t(*magnitude) : int64_t(*magnitude);
+}
+
+} // namespace
+
 bool BoardValueMatches(std::string_view actual, std::string_view expected) {
     const std::optional<uint64_t> a = BoardNumber(actual);
     const std::optional<uint64_t> e = BoardNumber(expected);
     if (a && e)
         return *a == *e;
+    const std::optional<int64_t> sa = SignedBoardNumber(actual);
+    const std::optional<int64_t> se = SignedBoardNumber(expected);
+    if (sa && se)
+        return *sa == *se;
     return actual == expected;
 }
