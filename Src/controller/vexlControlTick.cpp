@@ -167,6 +167,8 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         if (m_motionDeviceActive && m_device->MachineEnabled()) {
             m_motion->WritePositionLog();
             m_motion->SendMotionData(false);
+        } else if (m_motionDeviceActive) {
+            m_motion->SyncWhileDisabled();
         }
     }
 }

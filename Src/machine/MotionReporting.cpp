@@ -102,6 +102,11 @@ int vexlMotion::SyncPositionToMach(const std::string& reason) {
     const int sts = mcMotionSync(m_inst);
     Report("SyncPositionToMach: " + reason + "msMotionSync()", sts);
     m_needSync = true;
+    // The planner reports the pushed positions at once: taken now, a move
+    // queued right after (a program after zeroing, say) is not mistaken for
+    // a planner that never came round. Otherwise the next pass waits.
+    if (sts == kMcOk)
+        TrySyncNow(true);
     return sts;
 }
 

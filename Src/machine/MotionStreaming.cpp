@@ -210,6 +210,35 @@ void vexlMotion::ReportRefusal() {
               "', aborting motion");
 }
 
+void vexlMotion::SyncWhileDisabled() {
+    nfMutexLocker lock(m_mutex);
+    if (m_needSync && !m_host.MachineEnabled())
+        TrySyncNow(false);
+}
+
+bool vexlMotion::TrySyncNow(bool quiet) {
+    McPlannerSample s;
+    bool delivered = false;
+    if (!SyncAfterStop(s, delivered)) {
+        // The next pass tries again and deals with a planner that still
+        // does not come round.
+        if (!quiet && !m_idleSyncFailed)
+            vexlLog::Write(LOG_WARNING, "%sno sync'd pos from motion planner yet", kSend);
+        m_idleSyncFailed = true;
+        return false;
+    }
+    m_idleSyncFailed = false;
+    vexlLog::Write(LOG_INFO, "%safter sync, restarted", kSend);
+    TakeSamplePositions(s, std::string(kSend) + " After Sync");
+    m_needSync = false;
+    m_device.ClearMovePacket();
+    m_lastExType = s.exType;
+    m_lastMoveId = s.moveId;
+    for (int m = 0; m < kMotors; ++m)
+        m_lastPlannerPos[size_t(m)] = s.position[m];
+    return true;
+}
+
 void vexlMotion::SendMotionData(bool restart) {
     nfMutexLocker lock(m_mutex);
     if (restart) {

@@ -57,6 +57,10 @@ public:
     // restart: only forget the last motion type (machine enable); else one pass.
     void SendMotionData(bool restart);
     void UpdateMotionBufferLen(int32_t exType);
+    // While the machine is disabled: the wait for the pushed positions, so
+    // that a move started right after the enable is not taken for a planner
+    // that never synchronised.
+    void SyncWhileDisabled();
 
     // ---- reporting
     void UpdateMotionToMach();
@@ -87,6 +91,9 @@ private:
     int GetMotionPlannerData(McPlannerSample& sample, const char* label);
     bool ProcessStepData(McPlannerSample& sample, int index, int count);
     bool SyncAfterStop(McPlannerSample& sample, bool& delivered);
+    // The planner asked for the pushed positions at once; true when it gave
+    // them (the streaming state then starts from there).
+    bool TrySyncNow(bool quiet);
     void TakeSamplePositions(const McPlannerSample& sample, const std::string& label);
     void Abort(const std::string& text);
     void WriteMotionRecord(const McPlannerSample& sample, const int32_t velocities[kMotors],
@@ -115,6 +122,7 @@ private:
     bool m_cycleTimeBad = false;
     double m_lastCycleTime = 0.001;
     bool m_probePauseLogged = false;
+    bool m_idleSyncFailed = false;
     int m_jogBufferMs = 150;
     int m_gcodeBufferMs = 250;
 

@@ -147,7 +147,7 @@ protected:
     // The board's status as the next poll reports it.
     void BoardReports(int32_t freeEntries, std::array<int32_t, 4> positions = {}, uint16_t flags = 0) {
         boardsim::MachineState m;
-        m.freeEntries = freeEntries;
+        m.motion.freeOverride = freeEntries;
         m.positions = positions;
         m.statusFlags = flags;
         m.enabled = true;

@@ -206,3 +206,23 @@ TEST_F(StreamingTest, APlannerThatNeverReportsThePushedPositionsDisables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StreamingTest, TheSyncIsDoneWhileDisabledSoAMoveRightAfterTheEnableRuns) {
+    BoardReports(1024, {5, 6, 7, 8});
+    motion->RequestStartSync();
+    motion->UpdateMotionToMach();
+    enabled = false;
+    Queue({Sample(kExNone, {5, 6, 7, 8})});
+    motion->SyncWhileDisabled();
+    EXPECT_FALSE(motion->NeedSync());
+    enabled = true;
+    Queue({Sample(kExRapid, {6, 6, 7, 8}), Sample(kExRapid, {7, 6, 7, 8}), Sample(kExNone, {7, 6, 7, 8})});
+    motion->SendMotionData(false);
+    EXPECT_EQ(MotionPackets(), (std::vector<std::string>{"MOVE:3", "STOP"}));
+    EXPECT_EQ(motion->SentPos(), (vexlMotion::Positions{7, 6, 7, 8}));
+    EXPECT_TRUE(disables.empty());
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The machine moves: a program, a jog, a feed hold and a disable in the
+// middle of motion, each ending with the board exactly where the host's
+// planner said; the configuration packet the board receives.
+#include <thread>
+
+#include "PluginMotionFixture.h"
+
+namespace {
+
+TEST_F(PluginMotion, AProgramEndsExactlyWhereThePlannerSaid) {
+    StartMachine();
+    Gcode("G21 G90 F2000");
+    Gcode("G0 X10 Y5");
+    Gcode("G1 X20 Y5 Z-1.2345");
+    Gcode("G2 X30 Y5 I5 J0");
+    Gcode("G4 P0.1");
+    Gcode("G1 X0.0004 Y-3.3333 Z0");
+    ExpectBoardAtPlanner("after the program");
+    EXPECT_EQ(board->GetMotionCounters().underruns, 0u);
+    EXPECT_EQ(board->GetMotionCounters().movesRefused, 0u);
+    EXPECT_TRUE(core->api.mcCntlIsEnabled != nullptr);
+    int32_t enabled = 0;
+    core->api.mcCntlIsEnabled(0, &enabled);
+    EXPECT_EQ(enabled, 1) << LogSince(mark);
+    EXPECT_GT(Count("PGD set motion lookahead to 250 ms (250 entries)"), 0);
+}
+
+TEST_F(PluginMotion, AJogStopsWhereThePlannerStoppedIt) {
+    StartMachine();
+    ASSERT_EQ(core->sim.Jog(0, 1, -1, 0.0, 50.0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(core->sim.JogStop(0, 1), 0);
+    ExpectBoardAtPlanner("after the jog");
+    EXPECT_LT(board->Positions()[1], 0);
+    EXPECT_GT(Count("PGD set motion lookahead to 150 ms (150 entries)"), 0);
+}
+
+TEST_F(PluginMotion, AFeedHoldStopsAndResumes) {
+    StartMachine();
+    Gcode("G21 G90 F600");
+    Gcode("G1 X8");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(core->sim.FeedHold(0, 1), 0);
+    // Held, the motion is not over: the board stands on still segments.
+    int32_t held = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        const int32_t now = board->Positions()[0];
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool still = now == board->Positions()[0] && now == held;
+        held = now;
+        return still;
+    }, 5000));
+    EXPECT_EQ(board->GetMotionCounters().underruns, 0u) << "the queue does not run dry while held";
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, 8000);
+    ASSERT_EQ(core->sim.FeedHold(0, 0), 0);
+    ExpectBoardAtPlanner("after the resume");
+    EXPECT_EQ(board->Positions()[0], 8000);
+    EXPECT_EQ(board->GetMotionCounters().underruns, 0u);
+}
+
+TEST_F(PluginMotion, ADisableInMotionSyncsThePositionsAndTheJobRunsAgain) {
+    StartMachine();
+    Gcode("G21 G90 F1200");
+    Gcode("G1 X20 Y-7");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Count("dev stop pos sync Syncing to position") == 1; }, 5000))
+        << LogSince(mark);
+    const std::array<int32_t, 4> stoppedAt = board->Positions();
+    EXPECT_GT(stoppedAt[0], 0);
+    EXPECT_LT(stoppedAt[0], 20000) << "stopped in the middle of the move";
+    double reported = 0;
+    ASSERT_EQ(core->api.mcMotorGetPos(0, 0, &reported), 0);
+    EXPECT_EQ(reported, stoppedAt[0]) << "the host shows where the board stopped";
+    EXPECT_TRUE(WaitFor([&] { return PlannerSteps() == stoppedAt; }))
+        << "the planner goes on from there: " << Text(PlannerSteps());
+    Enable();
+    Gcode("G1 X3 Y3");
+    ExpectBoardAtPlanner("after enabling again");
+    EXPECT_EQ(board->Positions()[0], 3000);
+    EXPECT_EQ(board->Positions()[1], 3000);
+}
+
+TEST_F(PluginMotion, ZeroingAMotorMovesTheBoardsCounterAndTheHosts) {
+    StartMachine();
+    Gcode("G21 G90 F2000");
+    Gcode("G1 X4");
+    ExpectBoardAtPlanner("after the move");
+    ASSERT_EQ(entry.msg(0, MSG_SET_MOTOR_ZERO, 0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return PlannerSteps()[0] == 0; }));
+    Gcode("G91 G1 X1");
+    ExpectBoardAtPlanner("after a move from the new zero");
+    EXPECT_EQ(board->Positions()[0], 1000);
+}
+
+// The configuration packet as the board receives it, at its offsets: motor
+// fields from the host and the plug-in's settings, features, charge pump,
+// timeouts and the restart output.
+TEST_F(PluginMotion, TheConfigurationPacketCarriesTheSettings) {
+    const char* section = "VEXL-Zentrel-USB";
+    core->api.mcProfileWriteInt(0, section, "StepDirCom", 1);
+    core->api.mcProfileWriteInt(0, section, "EnableClonedSteps", 0);
+    core->api.mcProfileWriteInt(0, section, "ChargePumpFreq", 10000);
+    core->api.mcProfileWriteInt(0, section, "ChargePumpOnAlways", 1);
+    core->api.mcProfileWriteInt(0, section, "Motor1_PulseWidth", 10);
+    McMotorInfo m1{};
+    StartMachine();
+    ASSERT_EQ(core->api.mcMotorGetInfoStruct(0, 1, &m1), 0);
+    const boardsim::BoardCfgView cfg = board->LastCfg();
+    const uint8_t* b = cfg.bytes.data();
+    EXPECT_EQ(std::string(b, b + 4), "CFG ");
+    EXPECT_EQ(proto::GetU32(b + 4), 0u);
+    EXPECT_EQ(b[21], 10) << "motor 1's pulse width";
+    EXPECT_EQ(proto::GetI32(b + 28), int32_t(m1.maxAccel));
+    EXPECT_EQ(b[40], 0x84) << "step/dir common (VEXL-168 has it) and no cloned steps";
+    EXPECT_EQ(proto::GetU32(b + 56), 10000u);
+    EXPECT_EQ(proto::GetU32(b + 60), 10000u) << "on always: the disabled frequency too";
+    EXPECT_EQ(proto::GetU16(b + 64), 1000);
+    EXPECT_EQ(proto::GetU16(b + 66), 50);
+    EXPECT_EQ(proto::GetU16(b + 68), 1000);
+    EXPECT_EQ(proto::GetU16(b + 70), 2200);
+    for (const char* key : {"StepDirCom", "EnableClonedSteps", "ChargePumpFreq", "ChargePumpOnAlways",
+                            "Motor1_PulseWidth"})
+        core->api.mcProfileWriteString(0, section, key, "");
+}
+
+}  // namespace
