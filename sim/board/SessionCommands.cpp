@@ -2,6 +2,8 @@
 // OUTP and PLAT. STAT and INFO have files of their own.
 #include "SessionCommands.h"
 
+#include "MotionWire.h"
+
 #include <algorithm>
 
 #include "MotionExecutor.h"
@@ -31,6 +33,11 @@ void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
     m.enabled = enable;
     if (!enable)
         FlushMotion(m);
+    // Enabling again acknowledges a stop the board made on its own.
+    if (enable && m.systemErrorCode == motion::kUnderrunError) {
+        m.systemErrorCode = 0;
+        m.systemErrorText.clear();
+    }
     switch (subCommand) {
     case proto::kEnabPktTimeoutOk:
         m.packetTimeoutSuspended = true;

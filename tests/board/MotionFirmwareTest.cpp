@@ -304,6 +304,13 @@ TEST_F(MotionFirmwareTest, AnUnderrunWithoutConfigurationStopsDead) {
     ASSERT_EQ(0, StatusOf(StopRequest()));
     EXPECT_EQ(16, StatAt(kStart + 101).pos[0]);
     EXPECT_EQ(1u, Counters().underruns);
+    EXPECT_EQ(7u, StatAt(kStart + 102).sysError) << "the error stands until the next enable";
+
+    // Enabling again acknowledges it; a disable does not.
+    ASSERT_EQ(0, StatusOf(EnableRequest(false)));
+    EXPECT_EQ(7u, StatAt(kStart + 103).sysError);
+    Enable();
+    EXPECT_EQ(0u, StatAt(kStart + 104).sysError);
 }
 
 // Last samples 10, -7, 50 and 1 steps per millisecond; accelerations of

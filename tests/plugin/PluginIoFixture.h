@@ -83,6 +83,14 @@ protected:
         }
         return n;
     }
+    int LastErrorsWith(const std::string& part) {
+        int n = 0;
+        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
+            int32_t inst;
+            n += SimCoreLastErrorText(core->sim, i, &inst).find(part) != std::string::npos;
+        }
+        return n;
+    }
     int32_t Signal(int32_t number) {
         HMCSIG sig = 0;
         int32_t state = -1;

@@ -127,3 +127,52 @@ TEST_F(PluginMotion, TheConfigurationPacketCarriesTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fault on the link while a job streams: the machine is disabled with the
+// reason, the link comes back, the positions are taken from the board, and
+// the job runs again from there without a lost step.
+struct LinkFault {
+    const char* name;
+    boardsim::FaultKind kind;
+    int param;
+};
+
+class PluginMotionFault : public PluginMotion, public ::testing::WithParamInterface<LinkFault> {};
+
+TEST_P(PluginMotionFault, TheMachineStopsRecoversAndRunsAgain) {
+    StartMachine();
+    Gcode("G21 G90 F1200");
+    Gcode("G1 X30 Y-10");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    boardsim::FaultSpec fault;
+    fault.kind = GetParam().kind;
+    fault.param = GetParam().param;
+    ASSERT_EQ(board->InjectFault(fault), 0);
+    ASSERT_TRUE(WaitFor([&] { return LastErrorsWith("ommunication error") >= 1; }, 10000))
+        << LogSince(mark);
+    int32_t enabled = -1;
+    core->api.mcCntlIsEnabled(0, &enabled);
+    EXPECT_EQ(enabled, 0);
+    ASSERT_TRUE(WaitFor([&] { return Count("dev stop pos sync Syncing to position") >= 1; }, 15000))
+        << "positions taken from the board once it stopped";
+    ASSERT_TRUE(WaitStill());
+    EXPECT_TRUE(WaitFor([&] { return PlannerSteps() == board->Positions(); }))
+        << "board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+    EXPECT_LT(board->Positions()[0], 30000) << "the move did not finish";
+
+    Enable();
+    Gcode("G1 X2 Y2");
+    ExpectBoardAtPlanner("after the recovery");
+    EXPECT_EQ(board->Positions()[0], 2000);
+    EXPECT_EQ(board->Positions()[1], 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PluginMotionFault,
+                         ::testing::Values(LinkFault{"ReplyDropped", boardsim::FaultKind::Drop, 0},
+                                           LinkFault{"ReplyCut", boardsim::FaultKind::Truncate, 0},
+                                           LinkFault{"ReplyTooLate", boardsim::FaultKind::Delay, 2500}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
