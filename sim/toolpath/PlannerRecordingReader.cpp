@@ -1,5 +1,6 @@
 // The planner's recording: "time exType moveId line m0 .. mN-1 stop", one
-// line per sample; only time and the motor positions are kept.
+// line per sample; time, whether the planner stands, and the motor
+// positions are kept.
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -59,6 +60,8 @@ bool ParseSample(const std::vector<std::string_view>& fields, int motors, Planne
             why = std::string("the ") + names[i - 1] + " is not a 32-bit integer";
             return false;
         }
+        if (i == 1)
+            sample.idle = value == -1;
     }
     for (int m = 0; m < motors; ++m) {
         double position = 0;

@@ -17,6 +17,9 @@ constexpr double kMaxAbsPosition = 1e12;
 struct PlannerSample {
     double time = 0;                             // seconds since the recording started
     std::array<double, kBoardMotors> position{}; // the first min(motorCount, 4) are set
+    // The planner stands (execution type -1): a change of position into
+    // such a sample is the planner taking pushed positions, not motion.
+    bool idle = false;
 };
 
 struct PlannerRecording {

@@ -33,7 +33,9 @@ SpeedSeries PlannerSpeeds(const PlannerRecording& recording, MotorPair motors) {
         // until the cycle before this sample.
         if (samples[i].time - samples[i - 1].time > 1.5 * kCycle)
             series.points.push_back({samples[i].time - kCycle, 0.0});
-        const double speed = std::hypot(dx, dy) / kCycle;
+        // A standing planner moves nothing: a jump into an idle sample is a
+        // synchronisation (after a disable, say), not a speed.
+        const double speed = samples[i].idle ? 0.0 : std::hypot(dx, dy) / kCycle;
         if (speed > 0 && !series.moved) {
             series.moved = true;
             firstMoving = samples[i].time;

@@ -138,6 +138,20 @@ TEST(SpeedSeries, IdleGapsAreStillnessNotSlowMotion) {
     EXPECT_NEAR(board.points[3].speed, 10000, 1e-6);
 }
 
+TEST(SpeedSeries, AJumpIntoAStandingPlannerIsNoSpeed) {
+    // A disable in the middle of a move: the planner takes the board's
+    // positions, 4000 steps back, in its next (idle) sample.
+    std::string text = tptest::PlannerHeader(2);
+    text += "0.000\t1\t1\t1\t5000\t0\t0\n"
+            "0.001\t1\t1\t1\t5010\t0\t0\n"
+            "0.002\t-1\t1\t1\t1000\t0\t0\n";
+    const SpeedSeries planner = PlannerSpeeds(Planner(text), MotorPair{0, 1});
+    ASSERT_EQ(planner.points.size(), 3u);
+    EXPECT_NEAR(planner.points[1].speed, 10000, 1e-6);
+    EXPECT_EQ(planner.points[2].speed, 0);
+    EXPECT_NEAR(PeakSpeed(planner), 10000, 1e-6);
+}
+
 TEST(PathSummaryEdges, NoMotionAndNoBoardEntries) {
     const PlannerRecording planner = Planner(tptest::PlannerText({{5, 5}, {5, 5}}));
     const BoardRecord board = Board(tptest::kBoardHeader);

@@ -18,12 +18,16 @@ constexpr Spelling kBoardVerbs[] = {
     {"board", JobVerb::Board},
     {"expect-board", JobVerb::ExpectBoard},
     {"expect-board-bit", JobVerb::ExpectBoardBit},
+    {"expect-board-at-planner", JobVerb::ExpectBoardAtPlanner},
+    {"motion-report", JobVerb::MotionReport},
 };
 
 // The board answers its polling plug-in within a few ticks; a check of its
 // state gives it this long unless the job says otherwise.
 constexpr int32_t kBoardWaitMs = 2000;
 constexpr int32_t kMaxBoardWaitMs = 60000;
+// A check against the planner waits for the motion to end as well.
+constexpr int32_t kPlannerWaitMs = 20000;
 
 bool WaitTime(std::string_view text, int32_t* out) {
     const std::optional<uint64_t> value = BoardNumber(text);
@@ -80,6 +84,19 @@ std::string ParseBoardArguments(const std::vector<std::string_view>& words, std:
         c->text2 = std::string(words[2]);
         c->mask = *mask;
         c->number = words[4] == "1" ? 1 : 0;
+        return "";
+    }
+    case JobVerb::ExpectBoardAtPlanner:
+    case JobVerb::MotionReport: {
+        const std::optional<uint64_t> inst = argc >= 2 ? BoardNumber(words[2]) : std::nullopt;
+        const bool report = c->verb == JobVerb::MotionReport;
+        if (!inst || *inst > 5 || argc > (report ? 2u : 3u) ||
+            (argc == 3 && !WaitTime(words[3], &c->withinMs)))
+            return report ? "motion-report needs SOCKET INST (0 to 5)"
+                          : "expect-board-at-planner needs SOCKET INST (0 to 5) [MS (0 to 60000)]";
+        c->inst = static_cast<int32_t>(*inst);
+        if (c->verb == JobVerb::ExpectBoardAtPlanner && argc == 2)
+            c->withinMs = kPlannerWaitMs;
         return "";
     }
     default:

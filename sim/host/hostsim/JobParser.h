@@ -55,6 +55,8 @@ enum class JobVerb {
     Board,          // board SOCKET COMMAND...
     ExpectBoard,    // expect-board SOCKET KEY VALUE [MS]
     ExpectBoardBit, // expect-board-bit SOCKET KEY MASK 0|1 [MS]
+    ExpectBoardAtPlanner, // expect-board-at-planner SOCKET INST [MS]
+    MotionReport,         // motion-report SOCKET INST
 };
 
 struct JobCommand {

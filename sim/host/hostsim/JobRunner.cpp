@@ -93,6 +93,8 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
     case JobVerb::Board:
     case JobVerb::ExpectBoard:
     case JobVerb::ExpectBoardBit:
+    case JobVerb::ExpectBoardAtPlanner:
+    case JobVerb::MotionReport:
         return ExecuteBoard(numbered);
     default:
         if (!IsEntryPointCall(command.verb))

@@ -60,6 +60,9 @@ private:
     // The board commands (JobRunnerBoard.cpp).
     bool ExecuteBoard(const NumberedCommand& numbered);
     void CheckBoard(int lineNumber, const JobCommand& command);
+    // The board stopped where the planner put every motor.
+    void CheckBoardAtPlanner(int lineNumber, const JobCommand& command);
+    void ReportMotion(int lineNumber, const JobCommand& command);
 
     SimCoreClient& core_;
     PluginHost plugins_;
