@@ -41,7 +41,9 @@ int DidazIraDevice::PointsWanted() {
             return 0;
         used = proto::kMotionQueueEntries - m_status.freeEntries;
     }
-    used += m_sentSinceStatus;
+    // What went out since that reply, and what waits in the pending packet,
+    // is queued as far as this pass is concerned.
+    used += m_sentSinceStatus + m_moveEntries;
     const int lookahead = m_motionLookahead;
     if (used >= lookahead)
         return 0;

@@ -176,3 +176,68 @@ INSTANTIATE_TEST_SUITE_P(Faults, PluginMotionFault,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(PluginMotion, EStopInMotionStopsTheBoardAndSyncsThePositions) {
+    StartMachine();
+    Gcode("G21 G90 F1500");
+    Gcode("G1 X25 Y12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    board->SetInputs(0x800);  // the e-stop button
+    ASSERT_TRUE(WaitFor([&] { return Signal(164) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Count("dev stop pos sync Syncing to position") == 1; }, 5000))
+        << LogSince(mark);
+    ASSERT_TRUE(WaitStill());
+    EXPECT_LT(board->Positions()[0], 25000);
+    EXPECT_TRUE(WaitFor([&] { return PlannerSteps() == board->Positions(); }))
+        << "board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+    board->SetInputs(0);
+    ASSERT_TRUE(WaitFor([&] { return Signal(164) == 0; }));
+    Enable();
+    Gcode("G1 X1 Y1");
+    ExpectBoardAtPlanner("after the e-stop was released");
+    EXPECT_EQ(board->Positions()[0], 1000);
+}
+
+// An output the program switches with its motion (M62): the board switches
+// it between the segments of the move that follows, not when the line is read.
+TEST_F(PluginMotion, ASynchronousOutputSwitchesAtItsSample) {
+    MapInProfile(1050, "Output2");  // Output #0 on the board's Output2 (0x400)
+    StartMachine();
+    const std::string record = *dir + "/sync-record.tsv";
+    ASSERT_EQ(board->StartRecord(record), 0);
+    Gcode("G21 G90 G61 F1500");  // exact stop: the first move ends on 2 mm
+    Gcode("G1 X2");
+    Gcode("M62 P0");
+    Gcode("G1 X4");
+    ExpectBoardAtPlanner("after the moves");
+    board->StopRecord();
+    EXPECT_NE(board->DrivenOutputs() & 0x400u, 0u);
+    std::ifstream in(record);
+    std::string line;
+    int64_t xBefore = -1, xAfter = -1;
+    bool marker = false;
+    int64_t lastX = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("# sync active 0x400", 0) == 0) {
+            marker = true;
+            xBefore = lastX;
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || line[0] == 'm')
+            continue;
+        std::istringstream fields(line);
+        int64_t v[11];
+        for (int64_t& f : v)
+            fields >> f;
+        lastX = v[7];
+        if (marker)
+            xAfter = lastX;
+    }
+    ASSERT_TRUE(marker) << "the record has the marker";
+    EXPECT_EQ(xBefore, 2000) << "the output switched once the first move had ended";
+    EXPECT_EQ(xAfter, 4000) << "and before the second move ran";
+}
+
+}  // namespace
