@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "CommTimeouts.h"
 #include "ConfigurationSchedule.h"
@@ -165,6 +166,10 @@ private:
     // The configuration lock guards the schedule (host threads and tick).
     nfMutex m_configLock;
     ConfigurationSchedule m_configSchedule{*m_clock};
+
+    // Held while the tick configures the board (which ends disabled): an
+    // enable request that finds it taken is refused, never queued.
+    std::mutex m_configWindowLock;
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.

@@ -119,6 +119,14 @@ int32_t vexlControl::EnableRequest(bool enable) {
             vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
             return kMcOk;
         }
+        // The board is disabled at the end of a configuration: an enable in
+        // its middle would leave the host enabled and the board not.
+        std::unique_lock<std::mutex> window(m_configWindowLock, std::defer_lock);
+        if (enable && !window.try_lock()) {
+            DisableHost("MSG_ENABLE(1) during device configuration");
+            vexlLog::StatusLine(m_instanceValue, "Device is being configured, enable again");
+            return kMcOk;
+        }
         if (enable && !PollingTimerRunning()) {
             DisableHost("MSG_ENABLE(1) with polling timer error");
             vexlLog::StatusLine(m_instanceValue,

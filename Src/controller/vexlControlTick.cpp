@@ -95,6 +95,7 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
 // The board's configuration, sent with its packet timeouts suspended. The
 // signal map and the configuration packet join here as their parts land.
 void vexlControl::UpdateDeviceConfiguration(int deviceType) {
+    std::lock_guard<std::mutex> window(m_configWindowLock);
     {
         nfMutexLocker lock(m_configLock);
         m_configSchedule.FirstConfigurationRan();

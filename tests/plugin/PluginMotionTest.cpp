@@ -241,3 +241,33 @@ TEST_F(PluginMotion, ASynchronousOutputSwitchesAtItsSample) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board ends a configuration disabled: an enable that arrives in the
+// middle of one is refused with a word for the user, not lost.
+TEST_F(PluginMotion, AnEnableDuringAConfigurationIsRefusedNotLost) {
+    MapInProfile(164, "EStop");
+    Start();
+    Configure();
+    boardsim::FaultSpec slow;
+    slow.kind = boardsim::FaultKind::Delay;
+    slow.count = 4;
+    slow.param = 300;
+    const int before = Count("Updating I/O config");
+    ASSERT_EQ(board->InjectFault(slow), 0);
+    ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Count("Updating I/O config") > before; }));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Device is being configured, enable again") == 1; }))
+        << LogSince(mark);
+    int32_t enabled = -1;
+    core->api.mcCntlIsEnabled(0, &enabled);
+    EXPECT_EQ(enabled, 0) << "host and board agree: both off";
+    ASSERT_TRUE(WaitFor([&] { return Count("Cmd PktTimeout Not OK") >= 2; }, 10000));
+    Enable();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(board->Enabled());
+}
+
+}  // namespace
