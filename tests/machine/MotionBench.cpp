@@ -299,7 +299,8 @@ int main(int argc, char** argv) {
 
         const JogResult jog = JogStop(core, board);
 
-        const double wall = job.feedSeconds;
+        // The stream runs until the board stops, after the feeding ended.
+        const double wall = job.idleSeconds;
         const double bytes = 8.0 * packets + 40.0 * segments;
         std::printf("==== motion bench: %d s, reply delay %d ms ====\n", options.seconds,
                     options.replyDelayMs);
