@@ -15,7 +15,7 @@ namespace {
 constexpr int kReplyTimeoutMs = 2000;
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -49,12 +49,14 @@ std::optional<BoardSample> ParseBoardSample(std::string_view reply) {
             return std::nullopt;
     }
     uint64_t stopped = 0, enabled = 0;
-    const bool ok = Signed(reply, "queue", &s.queue) && Unsigned(reply, "stopped", &stopped) &&
-                    Unsigned(reply, "enabled", &enabled) &&
-                    Unsigned(reply, "underruns", &s.underruns) &&
-                    Unsigned(reply, "moverefused", &s.movesRefused) &&
-                    Unsigned(reply, "configwindows", &s.configWindows) &&
-                    Signed(reply, "accel0", &s.accel0) && Signed(reply, "minfree", &s.minFree);
+    const bool ok =
+        Signed(reply, "queue", &s.queue) && Unsigned(reply, "stopped", &stopped) &&
+        Unsigned(reply, "enabled", &enabled) && Unsigned(reply, "underruns", &s.underruns) &&
+        Unsigned(reply, "moverefused", &s.movesRefused) &&
+        Unsigned(reply, "configwindows", &s.configWindows) && Signed(reply, "accel0", &s.accel0) &&
+        Signed(reply, "minfree", &s.minFree) && Unsigned(reply, "requests", &s.requests) &&
+        Unsigned(reply, "stat", &s.statRequests) && Unsigned(reply, "move", &s.moveRequests) &&
+        Unsigned(reply, "outp", &s.outpRequests);
     if (!ok)
         return std::nullopt;
     s.stopped = stopped != 0;

@@ -22,6 +22,10 @@ struct BoardSample {
     uint64_t configWindows = 0;
     int64_t accel0 = 0; // motor 0's acceleration from the last CFG (0: none)
     int32_t minFree = 0;
+    uint64_t requests = 0; // every request the board handled
+    uint64_t statRequests = 0;
+    uint64_t moveRequests = 0;
+    uint64_t outpRequests = 0;
 };
 
 // Nothing when a word is missing or not a number: a board that answers

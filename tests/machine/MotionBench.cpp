@@ -26,6 +26,7 @@
 #include "PluginState.h"
 #include "ThreadCpu.h"
 #include "vexlControl.h"
+#include "vexlMotion.h"
 
 namespace {
 
@@ -128,10 +129,13 @@ JobResult RunJob(SimCoreClient& core, BoardProcess& board, int seconds) {
     }
     r.feedSeconds = Seconds(Clock::now() - start);
     r.lines = job.LinesGiven();
-    r.wentIdle = core.sim.WaitIdle(0, 60000) == 0 && WaitFor([&] {
-        const std::optional<BoardSample> s = board.Sample();
-        return s && s->stopped && s->queue == 0;
-    }, Ms(20000));
+    r.wentIdle = core.sim.WaitIdle(0, 60000) == 0 &&
+                 WaitFor(
+                     [&] {
+                         const std::optional<BoardSample> s = board.Sample();
+                         return s && s->stopped && s->queue == 0;
+                     },
+                     Ms(20000));
     r.idleSeconds = Seconds(Clock::now() - start);
     int32_t samplesAfter = 0;
     core.sim.PlannerStats(0, nullptr, &samplesAfter, nullptr);
@@ -203,7 +207,8 @@ void PrintThreads(const std::vector<ThreadCpu>& threads, double wall) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedBenchOptions parsed = ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedBenchOptions parsed =
+        ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok) {
         std::fprintf(stderr, "motion_bench: %s\n%s\n", parsed.error.c_str(), kBenchUsage);
         return 2;
@@ -247,17 +252,24 @@ int main(int argc, char** argv) {
     } else {
         mcPluginMsg(0, MSG_CONFIG_END, 0, 0);
         auto sampled = [&](auto pred) {
-            return WaitFor([&] {
-                const std::optional<BoardSample> s = board.Sample();
-                return s && pred(*s);
-            }, Ms(15000));
+            return WaitFor(
+                [&] {
+                    const std::optional<BoardSample> s = board.Sample();
+                    return s && pred(*s);
+                },
+                Ms(15000));
         };
         control = frame::Controller(0);
-        if (!sampled([](const BoardSample& s) { return s.configWindows > 0; }))
+        uint64_t windows = 0;
+        if (!sampled([&](const BoardSample& s) { return (windows = s.configWindows) > 0; }))
             setupError = "the configuration never reached the board";
         else if (core.sim.StartMotionDevice(0) != 0)
             setupError = "the plug-in did not start as the motion device";
-        else if (!sampled([](const BoardSample& s) { return s.accel0 > 0; }))
+        // The whole update, not just its CFG: the tick disables the board
+        // once more at its end, and an enable in between can be lost.
+        else if (!sampled([&](const BoardSample& s) {
+                     return s.accel0 > 0 && s.configWindows > windows;
+                 }))
             setupError = "the motors' configuration never reached the board";
         else if (api.mcCntlEnable(0, 1) != 0 ||
                  !sampled([](const BoardSample& s) { return s.enabled; }))
@@ -280,6 +292,8 @@ int main(int argc, char** argv) {
         const uint32_t segmentsBefore = device.MoveSegmentsQueued();
         const std::vector<ThreadCpu> threadsBefore = ReadThreadCpu();
         const double boardCpuBefore = ProcessCpuSeconds(board.Pid()).value_or(0.0);
+        const std::optional<BoardSample> begin = board.Sample();
+        const uint64_t ticksBefore = control->TickWorkTimes().Count();
         const auto cpuStart = Clock::now();
 
         const JobResult job = RunJob(core, board, options.seconds);
@@ -296,6 +310,7 @@ int main(int argc, char** argv) {
         for (const std::string& line : logLines)
             longPeriods += line.find("UpdatePollingStats: long period") != std::string::npos;
         const uint32_t reentries = control->ReenterCount() - reenterBefore;
+        const uint64_t ticks = control->TickWorkTimes().Count() - ticksBefore;
 
         const JogResult jog = JogStop(core, board);
 
@@ -310,19 +325,47 @@ int main(int argc, char** argv) {
                     job.lines, job.refused);
         if (job.refused > 0)
             std::printf("  first refusal: %s\n", job.firstRefusal.c_str());
+        if (!job.wentIdle) {
+            // Where it hangs: the planner's queue, the plug-in's motion state.
+            int32_t moves = 0, samples = 0, queued = 0;
+            core.sim.PlannerStats(0, &moves, &samples, &queued);
+            vexlMotion* motion = control->Motion();
+            std::printf("  planner: %d moves done, %d samples, %d queued; host %s, device %s, "
+                        "board %s; plug-in motion: last type %d, waiting for a sync %d; board "
+                        "queue %d\n",
+                        moves, samples, queued, control->HostEnabled() ? "enabled" : "disabled",
+                        device.MachineEnabled() ? "enabled" : "disabled",
+                        end && end->enabled ? "enabled" : "disabled",
+                        motion ? motion->LastExType() : -99, motion ? int(motion->NeedSync()) : -1,
+                        end ? end->queue : -1);
+        }
         std::printf("stream: %d planner samples, %u segments sent (%.1f/s), %u MOVE packets "
                     "(%.1f/s), %.0f bytes (%.1f kB/s)\n",
                     job.plannerSamples, segments, segments / wall, packets, packets / wall, bytes,
                     bytes / wall / 1000.0);
         bool pass = end.has_value() && job.wentIdle && job.refused == 0;
         if (end) {
-            std::printf("board: underruns %llu (goal 0), MOVE refused %llu, fewest free entries %d\n",
-                        (unsigned long long)end->underruns, (unsigned long long)end->movesRefused,
-                        end->minFree);
+            std::printf(
+                "board: underruns %llu (goal 0), MOVE refused %llu, fewest free entries %d\n",
+                (unsigned long long)end->underruns, (unsigned long long)end->movesRefused,
+                end->minFree);
             pass = pass && end->underruns == 0;
             pass = PrintDifference("final step difference", end->positions, plannerEnd) && pass;
         } else {
             std::printf("board: no status at the end\n");
+        }
+        if (begin && end && ticks > 0) {
+            // The plug-in's requests alone: the bench asks on the control socket.
+            const double perTick = 1.0 / double(ticks);
+            const uint64_t all = end->requests - begin->requests;
+            const uint64_t stat = end->statRequests - begin->statRequests;
+            const uint64_t move = end->moveRequests - begin->moveRequests;
+            const uint64_t outp = end->outpRequests - begin->outpRequests;
+            std::printf("link: %llu requests over %llu ticks, %.2f a tick (STAT %.2f, MOVE %.2f, "
+                        "OUTP %.2f, other %.2f)\n",
+                        (unsigned long long)all, (unsigned long long)ticks, all * perTick,
+                        stat * perTick, move * perTick, outp * perTick,
+                        (all - stat - move - outp) * perTick);
         }
         std::printf("queue depth (entries, every %lld ms from the first queued): min %d, mean "
                     "%.1f, max %d over %ld samples\n",

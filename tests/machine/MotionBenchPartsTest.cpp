@@ -45,9 +45,10 @@ TEST(MotionBenchCpu, TaskStatLinesGiveTheNameAndUserPlusSystemTicks) {
 }
 
 TEST(MotionBenchCpu, TheWindowCountsEachThreadUnderItsLastName) {
-    const std::vector<ThreadCpu> before = {
-        {10, "motion_bench", 1.0}, {11, "motion_bench", 0.5}, {12, "vexl-tick", 2.0},
-        {13, "core-clock", 3.0}};
+    const std::vector<ThreadCpu> before = {{10, "motion_bench", 1.0},
+                                           {11, "motion_bench", 0.5},
+                                           {12, "vexl-tick", 2.0},
+                                           {13, "core-clock", 3.0}};
     const std::vector<ThreadCpu> after = {
         {10, "motion_bench", 1.5},
         {11, "vexl-gui", 0.75}, // named itself after the first reading
@@ -121,23 +122,28 @@ TEST(MotionBenchBoard, TheStatusReplyOfARealBoardIsRead) {
     EXPECT_EQ(s->underruns, 0u);
     EXPECT_EQ(s->minFree, 1024);
     EXPECT_EQ(s->accel0, 0) << "no CFG yet";
+    EXPECT_EQ(s->requests, 0u);
 }
 
 TEST(MotionBenchBoard, RepliesThatAreNotAWholeStatusAreRefused) {
     const std::string whole = "ok pos0=1 pos1=-2 pos2=3 pos3=4 queue=250 stopped=0 enabled=1 "
-                              "underruns=2 moverefused=0 configwindows=1 accel0=400000 minfree=700";
+                              "underruns=2 moverefused=0 configwindows=1 accel0=400000 minfree=700 "
+                              "requests=90 stat=60 move=25 outp=4";
     const std::optional<BoardSample> s = ParseBoardSample(whole);
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->positions[1], -2);
     EXPECT_EQ(s->queue, 250);
     EXPECT_EQ(s->underruns, 2u);
     EXPECT_EQ(s->accel0, 400000);
+    EXPECT_EQ(s->requests, 90u);
+    EXPECT_EQ(s->statRequests, 60u);
+    EXPECT_EQ(s->moveRequests, 25u);
+    EXPECT_EQ(s->outpRequests, 4u);
     for (const std::string& bad : {
-             std::string("error unknown command 'status'"),
-             std::string(""),
-             whole.substr(3),                         // no "ok"
-             whole.substr(0, whole.find(" minfree")), // a word missing
-             "ok pos0=x" + whole.substr(8),           // not a number
+             std::string("error unknown command 'status'"), std::string(""),
+             whole.substr(3),                       // no "ok"
+             whole.substr(0, whole.find(" move=")), // a word missing
+             "ok pos0=x" + whole.substr(8),         // not a number
          })
         EXPECT_FALSE(ParseBoardSample(bad).has_value()) << bad;
 }

@@ -89,7 +89,8 @@ std::vector<ThreadCpu> ReadThreadCpu(const std::string& taskDir) {
         std::string name = ReadSmallFile(base + "/comm");
         while (!name.empty() && name.back() == '\n')
             name.pop_back();
-        threads.push_back({int(tid), name.empty() ? stat->name : name, TicksToSeconds(stat->ticks)});
+        threads.push_back(
+            {int(tid), name.empty() ? stat->name : name, TicksToSeconds(stat->ticks)});
     }
     closedir(dir);
     return threads;

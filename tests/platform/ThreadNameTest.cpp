@@ -1,7 +1,7 @@
 // Thread names as the system keeps them: cut to 15 characters rather than
 // refused, and the timer's thread carrying the name it was given.
-#include "PeriodicTimer.h"
 #include "ThreadName.h"
+#include "PeriodicTimer.h"
 
 #include <gtest/gtest.h>
 
