@@ -40,7 +40,9 @@ ParsedBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
                 return Refuse("--reply-delay-ms needs a number of milliseconds");
             if (!WholeNumber(args[++i], 0, 60000, &p.options.replyDelayMs))
                 return Refuse("bad reply delay '" + args[i] + "' (0..60000 ms)");
-        } else if (!secondsGiven && WholeNumber(word, 1, 86400, &p.options.seconds)) {
+        } else if (!secondsGiven && !word.empty() && word[0] != '-') {
+            if (!WholeNumber(word, 1, 86400, &p.options.seconds))
+                return Refuse("bad SECONDS '" + word + "' (1..86400)");
             secondsGiven = true;
         } else {
             return Refuse("unexpected argument '" + word + "'");

@@ -145,6 +145,7 @@ JobResult RunJob(SimCoreClient& core, BoardProcess& board, int seconds) {
 
 struct JogResult {
     bool ran = false;
+    bool moved = false;   // the board's X ran at all before the stop
     double stopMs = -1;   // from JogStop until the board's X last moved
     bool settled = false; // X stood still for half a second afterwards
     std::array<int32_t, 4> board{};
@@ -155,12 +156,15 @@ struct JogResult {
 // every millisecond for the last change of X.
 JogResult JogStop(SimCoreClient& core, BoardProcess& board) {
     JogResult r;
+    std::optional<BoardSample> s = board.Sample();
+    const int32_t start = s ? s->positions[0] : 0;
     if (core.sim.Jog(0, 0, 1, 0.0, 100.0) != 0)
         return r;
     r.ran = true;
     std::this_thread::sleep_for(Ms(1000));
-    std::optional<BoardSample> s = board.Sample();
-    int32_t last = s ? s->positions[0] : 0;
+    s = board.Sample();
+    int32_t last = s ? s->positions[0] : start;
+    r.moved = last != start;
     const auto stopCall = Clock::now();
     core.sim.JogStop(0, 0);
     auto lastChange = stopCall;
@@ -395,12 +399,13 @@ int main(int argc, char** argv) {
             const double decelMs = 1000.0 * motor0.maxVelocity / motor0.maxAccel;
             const double bound = decelMs + kJogLookaheadMs + kTwoTicksMs;
             std::printf("jog stop: X at 100 %% (%.0f steps/s), the board's X last moved %.1f ms "
-                        "after JogStop%s; bound %.0f ms (deceleration %.0f + jog lookahead %.0f "
-                        "+ 2 ticks %.0f): %s\n",
-                        motor0.maxVelocity, jog.stopMs, jog.settled ? "" : " (NOT SETTLED)", bound,
-                        decelMs, kJogLookaheadMs, kTwoTicksMs,
-                        jog.stopMs <= bound ? "within" : "OVER");
+                        "after JogStop%s%s; bound %.0f ms (deceleration %.0f + jog lookahead "
+                        "%.0f + 2 ticks %.0f): %s\n",
+                        motor0.maxVelocity, jog.stopMs, jog.settled ? "" : " (NOT SETTLED)",
+                        jog.moved ? "" : " (X NEVER MOVED)", bound, decelMs, kJogLookaheadMs,
+                        kTwoTicksMs, jog.stopMs <= bound ? "within" : "OVER");
             pass = PrintDifference("jog end difference", jog.board, jog.planner) && pass;
+            pass = pass && jog.moved;
         } else {
             std::printf("jog stop: the jog was refused\n");
             pass = false;
