@@ -21,7 +21,8 @@ public:
     virtual void Notify(uint64_t missed) = 0;
 
 private:
-    platform::PeriodicTimer m_timer;
+    // Named, so that the tick's CPU can be told apart in the host's process.
+    platform::PeriodicTimer m_timer{"vexl-tick"};
     int m_requestedMs = -1;
     bool m_oneShot = false;
     uint64_t m_overruns = 0;  // timer thread only

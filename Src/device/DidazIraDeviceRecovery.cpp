@@ -7,6 +7,7 @@
 #include "DeviceScan.h"
 #include "DidazIraDevice.h"
 #include "StatusNames.h"
+#include "ThreadName.h"
 #include "vexCommsDevice.h"
 
 namespace {
@@ -37,6 +38,7 @@ void DidazIraDevice::SetSyncBusy(bool busy) {
 void DidazIraDevice::SyncThread() {
     const char* prefix = "pgd::SyncThread ";
     m_syncThreadId = std::this_thread::get_id();
+    platform::NameThisThread("vexl-resync");
     vexlLog::Write(LOG_DEBUG, "%sstarting", prefix);
     while (!StopRequested()) {
         vexlLog::Write(LOG_DEBUG, "%swaiting for cmd", prefix);

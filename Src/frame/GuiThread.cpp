@@ -13,6 +13,7 @@
 #include "PluginApp.h"
 #include "GuiDispatch.h"
 #include "PluginState.h"
+#include "ThreadName.h"
 
 namespace frame {
 namespace {
@@ -50,6 +51,8 @@ char gArg0[] = "VEXL-Zentrel-USB";
 char* gArgv[] = {gArg0, nullptr};
 
 void GuiThreadMain(std::shared_ptr<StartSignal> start) {
+    // Before the toolkit starts: its helper threads inherit the name.
+    platform::NameThisThread("vexl-gui");
     // The library's own module: without it the toolkit has nothing to run in.
     if (platform::ModulePathOf(reinterpret_cast<const void*>(&GuiThreadMain)).empty()) {
         start->Signal(false);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -20,7 +21,8 @@ class PeriodicTimer {
 public:
     using Callback = std::function<void()>;
 
-    PeriodicTimer();
+    // The timer's thread carries threadName (see ThreadName.h).
+    explicit PeriodicTimer(std::string threadName = "vexl-timer");
     ~PeriodicTimer();
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;

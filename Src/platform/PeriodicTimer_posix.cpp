@@ -11,6 +11,8 @@
 #include <pthread.h>
 #include <time.h>
 
+#include "ThreadName.h"
+
 namespace platform {
 
 namespace {
@@ -32,6 +34,7 @@ struct PeriodicTimer::State {
     bool joinable = false;
     Callback callback;
     int64_t periodNs = 0;
+    std::string threadName;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
@@ -67,6 +70,7 @@ void* TimerThread(void* arg) {
         std::move(*static_cast<std::shared_ptr<PeriodicTimer::State>*>(arg)));
     delete static_cast<std::shared_ptr<PeriodicTimer::State>*>(arg);
     tCurrentTimer = state.get();
+    NameThisThread(state->threadName);
 
     const int64_t periodNs = state->periodNs;
     int64_t deadlineNs = NowNs() + periodNs;
@@ -91,7 +95,9 @@ void* TimerThread(void* arg) {
 
 } // namespace
 
-PeriodicTimer::PeriodicTimer() : state_(std::make_shared<State>()) {}
+PeriodicTimer::PeriodicTimer(std::string threadName) : state_(std::make_shared<State>()) {
+    state_->threadName = std::move(threadName);
+}
 
 PeriodicTimer::~PeriodicTimer() {
     if (tCurrentTimer == state_.get()) {

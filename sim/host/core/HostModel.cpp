@@ -5,6 +5,7 @@
 #include "CoreModel.h"
 #include "MachineConfig.h"
 #include "Messenger.h"
+#include "ThreadName.h"
 
 namespace {
 
@@ -103,7 +104,10 @@ void HostModel::RefreshKinematics(InstanceState& state) {
 void HostModel::StartClock() {
     std::lock_guard lock(mutex_);
     if (!clock_.joinable())
-        clock_ = std::thread([this] { ClockLoop(); });
+        clock_ = std::thread([this] {
+            platform::NameThisThread("core-clock");
+            ClockLoop();
+        });
 }
 
 // Instances without a motion device run on this 1 kHz clock; after a stall

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "ThreadName.h"
+
 Messenger& Messenger::Instance() {
     static Messenger messenger;
     return messenger;
@@ -68,7 +70,12 @@ uint64_t Messenger::Post(int32_t inst, int32_t msg, int32_t p1, int32_t p2, HMCP
                          Entry entry, std::function<void(int32_t)> onResult) {
     std::lock_guard lock(mutex_);
     if (!thread_.joinable())
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] {
+            // Started by whichever thread posts first, a plug-in's among them:
+            // a name of its own keeps the host's work apart from theirs.
+            platform::NameThisThread("core-messenger");
+            Run();
+        });
     Pending m{nextSeq_++, inst, msg, p1, p2, target, entry, std::move(onResult)};
     queue_.push_back(std::move(m));
     wake_.notify_all();

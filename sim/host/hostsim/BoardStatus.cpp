@@ -53,9 +53,6 @@ std::optional<uint64_t> BoardNumber(std::string_view text) {
     return value;
 }
 
-namespace {
-
-// BoardNumber with an optional leading minus, within 64 signed bits.
 std::optional<int64_t> SignedBoardNumber(std::string_view text) {
     const bool negative = !text.empty() && text[0] == '-';
     if (negative)
@@ -65,8 +62,6 @@ std::optional<int64_t> SignedBoardNumber(std::string_view text) {
         return std::nullopt;
     return negative ? -int64_t(*magnitude) : int64_t(*magnitude);
 }
-
-} // namespace
 
 bool BoardValueMatches(std::string_view actual, std::string_view expected) {
     const std::optional<uint64_t> a = BoardNumber(actual);

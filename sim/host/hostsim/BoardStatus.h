@@ -18,6 +18,9 @@ constexpr size_t kMaxBoardCommand = 1024;
 std::optional<std::string> BoardStatusValue(std::string_view reply, std::string_view key);
 // Decimal or 0x hexadecimal, unsigned, up to 64 bits; nothing for anything else.
 std::optional<uint64_t> BoardNumber(std::string_view text);
+// BoardNumber with an optional leading minus (positions are signed), within
+// 64 signed bits.
+std::optional<int64_t> SignedBoardNumber(std::string_view text);
 // Equal as numbers when both are numbers (0x200 matches 0x00000200 and 512;
 // a leading minus makes a signed one, as positions are: -40 matches -040),
 // else equal as texts.
