@@ -351,12 +351,19 @@ int DidazIraDevice::SetMachineEnable(bool enable, int subCmd) {
             return proto::DEV_NOT_ALLOWED;
         }
     } else {
+        // The flag and the request go together: an enable from a host thread
+        // and a disable from the tick must not cross between the two, or the
+        // flag says the opposite of what the board was told last.
+        nfMutexLocker packet(m_packetMutex);
         m_enable = enable;
         uint8_t request[proto::kEnabSize];
         proto::PutU32(request, proto::kENAB);
         proto::PutU32(request + 4, (enable ? 1u : 0u) | kEnableSubCmdCodes[subCmd]);
         int sts = SendPacketWithAck(request, sizeof request);
         if (sts != 0) {
+            // A refused enable leaves the board off, and so must the flag.
+            if (enable)
+                m_enable = false;
             vexlLog::Write(LOG_ERROR, "%s(%d,%d) failed, sts %d (%s)", prefix, int(enable), subCmd,
                            sts, PacketStatusName(sts).c_str());
             if (sts == proto::PKT_ESTOP_ACTIVE)

@@ -92,3 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SessionCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An enable the board refuses leaves the board off, and the device's own
+// flag with it: the tick must not stream to a board that is not enabled.
+TEST(ScriptedEnable, ARefusedEnableLeavesTheFlagOff) {
+    const std::vector<ScriptStep> script = {
+        {Code("ENAB"), 1, ScriptStep::Replace, Packet("ENAB", 8, 20)}};
+    DidazIraDevice device([&](int) {
+        return std::make_unique<ScriptedTransport>(boardsim::BoardConfig{}, script);
+    });
+    ASSERT_EQ(device.connect("COM7"), proto::DEV_OK);
+    EXPECT_EQ(device.SetMachineEnable(true, DidazIraDevice::EnabNoCmd), proto::DEV_ESTOP_ACTIVE);
+    EXPECT_FALSE(device.MachineEnabled());
+    EXPECT_EQ(device.SetMachineEnable(true, DidazIraDevice::EnabNoCmd), proto::DEV_OK);
+    EXPECT_TRUE(device.MachineEnabled());
+}
+
+}  // namespace
