@@ -129,6 +129,7 @@ void vexlControl::UpdateIOConfig(int deviceType) {
 void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     if (ioUpdates)
         m_pins.UpdateOutputsFromMach();
+    const uint32_t enables = m_device->EnableGeneration();
     if (!m_device->pgdUpdate()) {
         vexlLog::Write(LOG_WARNING, "%sNo valid status from %s, skip updates", kMainLoop,
                        kVexlDeviceName);
@@ -136,7 +137,9 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     }
     // Everything below reads this one reply.
     const StatusSnapshot status = m_device->GetStatus();
-    if (status.systemError != 0) {
+    // A fault reported before an enable that came while the status was on
+    // its way is stale: that enable has acknowledged it; the next poll tells.
+    if (status.systemError != 0 && m_device->EnableGeneration() == enables) {
         DisableHost("pgd system error in main loop");
         vexlLog::Write(LOG_ERROR, "Device system error %d (%s) from update", status.systemError,
                        PacketStatusName(status.systemError).c_str());

@@ -126,6 +126,9 @@ public:
     std::string Address();
     int ConnectionType() const { return m_connType; }
     bool MachineEnabled() const { return m_enable; }
+    // Counts the enables the board accepted: a status requested before the
+    // latest one may show a fault that enable has already cleared.
+    uint32_t EnableGeneration() const { return m_enableGeneration; }
     void SetOutputBits(uint32_t bits) { m_outputBits = bits; }
     uint32_t OutputBits() const { return m_outputBits; }
     void SetSyncOutputsMask(uint32_t mask) { m_syncOutputsMask = mask; }
@@ -197,6 +200,7 @@ private:
 
     // Machine.
     std::atomic<bool> m_enable{false};
+    std::atomic<uint32_t> m_enableGeneration{0};
     std::atomic<uint32_t> m_outputBits{0};
     std::atomic<uint32_t> m_syncOutputsMask{0};
     std::atomic<bool> m_spindleRunning{false};

@@ -372,6 +372,8 @@ int DidazIraDevice::SetMachineEnable(bool enable, int subCmd) {
                 return proto::DEV_NOT_CONFIGURED;
             return proto::DEV_COMM_ERROR;
         }
+        if (enable)
+            ++m_enableGeneration;
     }
     vexlLog::Write(LOG_INFO, "%s machine %sabled, Cmd %s", prefix, enable ? "en" : "dis",
                    kEnableSubCmdNames[subCmd]);
