@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 0, 1, 1, 0, 0, 0}, "'Charge Pump #1' is currently not assigned to any device"},
         PlanCase{"AnotherSignalOnPin17", Pump("Charge Pump #1", false, false, false), kFree, 1005,
                  {0, 1, 0, 1, 1, 0, 0, 0}, "currently assigned to the Mach4 Output #5 output signal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ChargePumpPlan, UnreadableSignalsCannotBeFixed) {
     ChargePumpSituation s;

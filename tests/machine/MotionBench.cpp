@@ -210,6 +210,22 @@ void PrintThreads(const std::vector<ThreadCpu>& threads, double wall) {
 
 } // namespace
 
+// Enables the host machine and waits for the board to follow. An enable
+// that meets the tail of a configuration is refused ("Device is being
+// configured, enable again"), so it is asked again, as a user would.
+bool EnableMachine(HostApiFunctions& api, BoardProcess& board) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (api.mcCntlEnable(0, 1) == 0 &&
+            WaitFor([&] {
+                const std::optional<BoardSample> s = board.Sample();
+                return s && s->enabled;
+            }, Ms(2000)))
+            return true;
+        std::this_thread::sleep_for(Ms(200));
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
     const ParsedBenchOptions parsed =
         ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -275,8 +291,7 @@ int main(int argc, char** argv) {
                      return s.accel0 > 0 && s.configWindows > windows;
                  }))
             setupError = "the motors' configuration never reached the board";
-        else if (api.mcCntlEnable(0, 1) != 0 ||
-                 !sampled([](const BoardSample& s) { return s.enabled; }))
+        else if (!EnableMachine(api, board))
             setupError = "the machine did not enable";
         else if (control == nullptr || control->Device() == nullptr)
             setupError = "no controller or device for instance 0";

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, PluginMotionFault,
                          ::testing::Values(LinkFault{"ReplyDropped", boardsim::FaultKind::Drop, 0},
                                            LinkFault{"ReplyCut", boardsim::FaultKind::Truncate, 0},
                                            LinkFault{"ReplyTooLate", boardsim::FaultKind::Delay, 2500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 
