@@ -7,6 +7,7 @@
 #include "ChargePumpPlan.h"
 #include "CommTimeoutsRepair.h"
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "DidazIraDevice.h"
 #include "MachineScans.h"
 #include "NameTables.h"
@@ -21,10 +22,6 @@ constexpr const char* kPrefix = "ScanDeviceConfig: ";
 constexpr const char* kFixLabel = "Fix this automatically";
 constexpr const char* kManualLabel = "I will fix this manually";
 
-template <size_t N>
-std::string Bounded(const char (&text)[N]) {
-    return std::string(text, strnlen(text, N));
-}
 
 MotorOutputSettings MotorSettingsOf(const vexlSettings& s) {
     MotorOutputSettings m;
@@ -45,8 +42,8 @@ ChargePumpFacts FactsOf(const vexlMachIOSig& sig, HMCDEV ourDevice, HMCIO pin17I
     f.assigned = owner != 0;
     f.ours = owner != 0 && owner == ourDevice;
     f.onPin17 = pin17Io != 0 && sig.signalInfo.mappedIo == pin17Io;
-    f.ioName = Bounded(sig.ioInfo.name);
-    f.deviceName = Bounded(sig.deviceInfo.name);
+    f.ioName = FieldText(sig.ioInfo.name);
+    f.deviceName = FieldText(sig.deviceInfo.name);
     return f;
 }
 

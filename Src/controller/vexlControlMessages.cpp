@@ -2,6 +2,7 @@
 // motion-device handshake, e-stop, limits and limit override, register
 // changes. They run on the host's calling threads, beside the tick.
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "NameTables.h"
@@ -275,7 +276,7 @@ void vexlControl::RegisterChanged(int32_t reg, int32_t p2) {
     int32_t value = -123456;
     int vs = mcRegGetValueLong(reg, &value);
     vexlLog::ReportHostStatus("ProcessRegChangedMsg mcRegGetGetValueLong", vs, LOG_ERROR);
-    std::string name(info.name, strnlen(info.name, sizeof info.name));
+    std::string name = FieldText(info.name);
     vexlLog::Write(LOG_DEBUG, "ProcessRegChanged: %ld (%s), p2=%ld, UserData=%ld, value=%ld",
                    long(reg), name.c_str(), long(p2), long(info.userData), long(value));
     if (reg == m_regFeedHold && m_homingActive)

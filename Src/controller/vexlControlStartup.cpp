@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "DeviceScan.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
@@ -24,8 +25,6 @@ constexpr int kMinimumBuild = 2872;
 constexpr int kCurrentBuild = 3481;  // the host's build when this plug-in was released
 constexpr int32_t kDeviceTypeMotion = 6203;
 constexpr const char* kNoFirmwareImage = " (no matching fw)";
-
-std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 }  // namespace
 
@@ -86,10 +85,10 @@ void vexlControl::CheckHostBuildAndPlugins() {
         vexlLog::ReportHostStatus("isPluginEnabled mcPluginGetInfoStruct", sts, LOG_ERROR);
         if (sts != kMcOk)
             continue;
-        std::string name = Bounded(info.name, sizeof info.name);
+        std::string name = FieldText(info.name);
         vexlLog::Write(LOG_INFO, "PlugIn: %s (%s), version '%s', enabled=%d", name.c_str(),
-                       Bounded(info.description, sizeof info.description).c_str(),
-                       Bounded(info.version, sizeof info.version).c_str(), int(info.enabled));
+                       FieldText(info.description).c_str(),
+                       FieldText(info.version).c_str(), int(info.enabled));
         if (strcasecmp(name.c_str(), "Sim") == 0 && info.enabled) {
             vexlLog::Write(LOG_INFO, "Found SIM plug-in enabled");
             simEnabled = true;

@@ -4,17 +4,10 @@
 #include <cstring>
 
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "DidazIraDevice.h"
 #include "vexlControl.h"
 
-namespace {
-
-template <size_t N>
-std::string Bounded(const char (&text)[N]) {
-    return std::string(text, strnlen(text, N));
-}
-
-}  // namespace
 
 bool vexlControl::ProcessSyncOutputs(int32_t queue) {
     uint32_t active = 0, inactive = 0;
@@ -38,9 +31,9 @@ bool vexlControl::ProcessSyncOutputs(int32_t queue) {
             McDeviceInfo devInfo{};
             std::string ioName = "UKNOWN OUTPUT", devName = "UKNOWN DEVICE";
             if (mcIoGetInfoStruct(io, &ioInfo) == kMcOk) {
-                ioName = Bounded(ioInfo.name);
+                ioName = FieldText(ioInfo.name);
                 if (mcDeviceGetInfoStruct(ioInfo.device, &devInfo) == kMcOk)
-                    devName = Bounded(devInfo.name);
+                    devName = FieldText(devInfo.name);
             }
             vexlLog::Write(LOG_INFO, "Sync output %lu (%s '%s') %s, ignored - not mapped to us",
                            (unsigned long)io, devName.c_str(), ioName.c_str(), what);

@@ -166,7 +166,7 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     if (ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
         if (m_motionDeviceActive)
-            m_motion->UpdateMotionToMach();
+            m_motion->UpdateMotionToMach(status);
         WriteIoLogRecord(status);
         if (m_motionDeviceActive && m_device->MachineEnabled()) {
             m_motion->WritePositionLog();

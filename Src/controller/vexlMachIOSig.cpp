@@ -4,16 +4,9 @@
 #include <string>
 
 #include "DebugLog.h"
+#include "FieldText.h"
 #include "NameTables.h"
 
-namespace {
-
-template <size_t N>
-std::string Bounded(const char (&text)[N]) {
-    return std::string(text, strnlen(text, N));
-}
-
-}  // namespace
 
 vexlMachIOSig::vexlMachIOSig(MINSTANCE inst, int32_t number) : signal(number) {
     int sts = mcSignalGetHandle(inst, signal, &handle);
@@ -36,6 +29,6 @@ vexlMachIOSig::vexlMachIOSig(MINSTANCE inst, int32_t number) : signal(number) {
     if (sts == kMcOk)
         mcDeviceGetInfoStruct(ioInfo.device, &deviceInfo);
     vexlLog::Write(LOG_DEBUG, "vexlMachIOSig: Sig %d (%s) assigned to dev '%s', Output name '%s', enabled %d",
-                   signal, name.c_str(), Bounded(deviceInfo.name).c_str(), Bounded(ioInfo.name).c_str(),
+                   signal, name.c_str(), FieldText(deviceInfo.name).c_str(), FieldText(ioInfo.name).c_str(),
                    int(signalInfo.enabled));
 }

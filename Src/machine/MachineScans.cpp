@@ -7,6 +7,7 @@
 #include "DidazIraDevice.h"
 #include "NameTables.h"
 #include "SafeMessage.h"
+#include "Saturate.h"
 
 namespace {
 
@@ -70,16 +71,6 @@ void ShowSlaveMismatchBox(MINSTANCE inst, const vexAxisInfo& axis, int i) {
         "VEXL-Zentrel-USB Slave Axis Configuration");
 }
 
-// The host's acceleration as the board's 32-bit field: truncated, and held
-// inside the field's range instead of wrapping.
-int32_t AccelField(double accel) {
-    if (!(accel > -2147483648.0))
-        return accel != accel ? 0 : INT32_MIN;
-    if (accel >= 2147483647.0)
-        return INT32_MAX;
-    return int32_t(accel);
-}
-
 }  // namespace
 
 bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& settings,
@@ -111,7 +102,7 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
                 ShowAccelerationBox(boxInst, motor, info.maxAccel);
                 error = true;
             }
-            config.SetAcceleration(motor, AccelField(info.maxAccel));
+            config.SetAcceleration(motor, SaturatedInt32(info.maxAccel));
             vexlLog::Write(LOG_DEBUG, "Config_MotorAccel: motor %d, accel %f", motor, info.maxAccel);
             const int width = settings.pulseWidthUs[size_t(motor)];
             const double maxRate = width > 0 ? 1.0 / (2.0 * width * 0.000001) : 0.0;

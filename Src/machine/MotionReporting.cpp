@@ -37,9 +37,8 @@ vexlMotion::vexlMotion(MINSTANCE inst, MINSTANCE boxInst, DidazIraDevice& device
       m_positionLog(positionLog),
       m_clock(clock) {}
 
-void vexlMotion::UpdateMotionToMach() {
+void vexlMotion::UpdateMotionToMach(const StatusSnapshot& status) {
     nfMutexLocker lock(m_mutex);
-    const StatusSnapshot status = m_device.GetStatus();
     // Positions not read yet in this tick show as -99999 in the still lines.
     Positions read{-99999, -99999, -99999, -99999};
     int still = 0;

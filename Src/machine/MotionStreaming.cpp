@@ -9,6 +9,7 @@
 #include "DidazIraDevice.h"
 #include "ExtraLog.h"
 #include "NameTables.h"
+#include "Saturate.h"
 #include "StatusNames.h"
 #include "vexlMotion.h"
 
@@ -20,17 +21,6 @@ constexpr int kIdleSamples = 15;  // samples a pass takes while idle
 constexpr int kSyncSearchSamples = 21;
 
 bool IsJogType(int32_t t) { return t == kExJogContinuous || t == kExJogIncremental; }
-
-// Truncated toward zero and held inside 32 bits: a speed never wraps.
-int32_t VelocityField(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
 
 }  // namespace
 
@@ -156,7 +146,7 @@ bool vexlMotion::ProcessStepData(McPlannerSample& s, int index, int count) {
             return false;
         s.delta[m] = int32_t(delta);
         m_sentPos[size_t(m)] = p;
-        velocities[m] = VelocityField((s.position[m] - m_lastPlannerPos[size_t(m)]) / s.cycleTime);
+        velocities[m] = SaturatedInt32((s.position[m] - m_lastPlannerPos[size_t(m)]) / s.cycleTime);
         if (s.stopRequest[m] != 0) {
             ++m_stopRequestCount[size_t(m)];
             vexlLog::Write(LOG_DEBUG, "%smotor %d request stop #%d, exMoveId %ld, endpos %ld, exType=%ld (%s)",

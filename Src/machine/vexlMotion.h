@@ -14,6 +14,7 @@
 #include "nfThread.h"
 
 class DidazIraDevice;
+struct StatusSnapshot;
 class vexlExtraLog;
 class vexlClock;
 
@@ -63,7 +64,8 @@ public:
     void SyncWhileDisabled();
 
     // ---- reporting
-    void UpdateMotionToMach();
+    // From the tick's status snapshot (the one reply every step reads).
+    void UpdateMotionToMach(const StatusSnapshot& status);
     // Pushes syncPos to the host and asks the next pass to wait for it.
     int SyncPositionToMach(const std::string& reason);
     // The next report pushes the board's positions (the motion device started).

@@ -9,10 +9,8 @@
 
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,12 +159,7 @@ protected:
             n += line.find(text) != std::string::npos;
         return n;
     }
-    std::string Boxes() {
-        std::ifstream in(boxFile);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    std::string Boxes() { return ReadFile(boxFile); }
     void Queue(std::initializer_list<McPlannerSample> list) {
         samples.insert(samples.end(), list.begin(), list.end());
     }

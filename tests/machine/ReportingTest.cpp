@@ -57,13 +57,13 @@ TEST_F(ReportingTest, PendingStopRequestsAreAnsweredOnceTheMotorRestsAtItsTarget
     NextStats({StatReply({0, 0, 4, 0}, 100), StatReply({1, 0, 5, 0}, 101),
                StatReply({2, 0, 5, 0}, 102), StatReply({2, 0, 5, 0}, 103)});
     ASSERT_TRUE(device->pgdUpdate());
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     EXPECT_EQ(motion->StopRequestCounts()[2], 2);
     ASSERT_TRUE(device->pgdUpdate());
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     EXPECT_EQ(motion->StopRequestCounts()[2], 2) << "at its target, but still moving";
     ASSERT_TRUE(device->pgdUpdate());
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     // Motor 2 at its target (5) with zero velocity: both answered at once.
     EXPECT_EQ(motion->StopRequestCounts()[2], 0);
     EXPECT_EQ(LogCount("Reporting stopped motor 2 to Mach"), 2);

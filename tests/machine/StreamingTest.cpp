@@ -182,7 +182,7 @@ TEST_F(StreamingTest, ADisabledMachineSendsNothing) {
 TEST_F(StreamingTest, AfterASyncThePassWaitsForThePushedPositions) {
     BoardReports(1024, {5, 6, 7, 8});
     motion->RequestStartSync();
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     EXPECT_TRUE(motion->NeedSync());
     Queue({Sample(kExLine, {1, 1, 1, 1}), Sample(kExNone, {5, 6, 7, 8})});
     motion->SendMotionData(false);
@@ -196,7 +196,7 @@ TEST_F(StreamingTest, AfterASyncThePassWaitsForThePushedPositions) {
 TEST_F(StreamingTest, APlannerThatNeverReportsThePushedPositionsDisables) {
     BoardReports(1024, {5, 6, 7, 8});
     motion->RequestStartSync();
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     for (int i = 0; i < 30; ++i)
         Queue({Sample(kExNone, {0, 0, 0, 0})});
     motion->SendMotionData(false);
@@ -212,7 +212,7 @@ namespace {
 TEST_F(StreamingTest, TheSyncIsDoneWhileDisabledSoAMoveRightAfterTheEnableRuns) {
     BoardReports(1024, {5, 6, 7, 8});
     motion->RequestStartSync();
-    motion->UpdateMotionToMach();
+    motion->UpdateMotionToMach(device->GetStatus());
     enabled = false;
     Queue({Sample(kExNone, {5, 6, 7, 8})});
     motion->SyncWhileDisabled();

@@ -75,19 +75,19 @@ protected:
         }
         return n;
     }
+    // Last errors the host got since the test began: equal to text, or
+    // containing part.
     int LastErrors(const std::string& text) {
-        int n = 0;
-        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
-            int32_t inst;
-            n += SimCoreLastErrorText(core->sim, i, &inst) == text;
-        }
-        return n;
+        return CountLastErrors([&](const std::string& e) { return e == text; });
     }
     int LastErrorsWith(const std::string& part) {
+        return CountLastErrors([&](const std::string& e) { return e.find(part) != std::string::npos; });
+    }
+    template <typename Match> int CountLastErrors(Match match) {
         int n = 0;
         for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
             int32_t inst;
-            n += SimCoreLastErrorText(core->sim, i, &inst).find(part) != std::string::npos;
+            n += match(SimCoreLastErrorText(core->sim, i, &inst)) ? 1 : 0;
         }
         return n;
     }
