@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -124,6 +125,23 @@ std::string OutputSignalName(int sig) {
     return "OB" + std::to_string(n / 3 + 1) + axisSuffix[n % 3];
 }
 
+constexpr const char* kRpmModes[] = {
+    "Disabled (actual RPM not reported)",
+    "Echo commanded RPM",
+    "Estimate RPM from PWM/PulseFreq output",
+    "Measure RPM from Index input",
+    "Measure RPM from Encoder",
+};
+constexpr const char* kEncoderModes[] = {
+    "None",
+    "Encoder w/o Index",
+    "Encoder w/Index",
+    "Single Track w/o Index",
+    "Single Track w/Index",
+    "Encoder w/Synthetic Index",
+    "Single Track w/Synthetic Index",
+};
+
 }  // namespace
 
 std::string AxisName(int axis) {
@@ -160,4 +178,16 @@ std::string ExTypeName(int exType) {
     if (exType >= -1 && exType <= 15)
         return kExTypeNames[exType + 1];
     return Fallback("Unknown ExType ", exType);
+}
+
+std::string SpindleRPMModeName(int mode) {
+    if (mode >= 0 && mode < int(std::size(kRpmModes)))
+        return kRpmModes[mode];
+    return "Unknown SpindleRPM Mode(" + std::to_string(mode) + ")";
+}
+
+std::string EncoderModeName(int mode) {
+    if (mode >= 0 && mode < int(std::size(kEncoderModes)))
+        return kEncoderModes[mode];
+    return "Bad Encode Mode (" + std::to_string(mode) + ")";
 }

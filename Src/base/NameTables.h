@@ -10,6 +10,11 @@ std::string SignalName(int signal);
 std::string MessageName(int message);
 std::string HostStatusName(int status);
 std::string ExTypeName(int exType);
+// "Disabled (actual RPM not reported)" ... for 0..4, else
+// "Unknown SpindleRPM Mode(<n>)".
+std::string SpindleRPMModeName(int mode);
+// "None" ... for 0..6, else "Bad Encode Mode (<n>)".
+std::string EncoderModeName(int mode);
 
 // The plug-in's own message numbers carried to the GUI thread.
 constexpr int kMsgStatusUpdate = 9998;

@@ -16,23 +16,6 @@ constexpr const char* kPinsVexl169[] = {"None",       "Output1", "Output2",
                                         "BuiltInPWM", "Output3", "Output4"};
 constexpr const char* kPinsOther[] = {"None", "Pin16", "Pin14", "VEXL-385", "Pin1", "Pin17"};
 
-constexpr const char* kRpmModes[] = {
-    "Disabled (actual RPM not reported)",
-    "Echo commanded RPM",
-    "Estimate RPM from PWM/PulseFreq output",
-    "Measure RPM from Index input",
-    "Measure RPM from Encoder",
-};
-constexpr const char* kEncoderModes[] = {
-    "None",
-    "Encoder w/o Index",
-    "Encoder w/Index",
-    "Single Track w/o Index",
-    "Single Track w/Index",
-    "Encoder w/Synthetic Index",
-    "Single Track w/Synthetic Index",
-};
-
 template <size_t N> SettingNameList ListOf(const char* const (&names)[N], int firstValue) {
     return SettingNameList{names, int(N), firstValue};
 }
@@ -90,16 +73,4 @@ SettingNameList SpindlePinNames(int deviceType) {
     if (deviceType == kModelVexl169)
         return ListOf(kPinsVexl169, 0);
     return ListOf(kPinsOther, 0);
-}
-
-std::string SpindleRPMModeName(int mode) {
-    if (mode >= 0 && mode < int(std::size(kRpmModes)))
-        return kRpmModes[mode];
-    return "Unknown SpindleRPM Mode(" + std::to_string(mode) + ")";
-}
-
-std::string EncoderModeName(int mode) {
-    if (mode >= 0 && mode < int(std::size(kEncoderModes)))
-        return kEncoderModes[mode];
-    return "Bad Encode Mode (" + std::to_string(mode) + ")";
 }

@@ -37,8 +37,5 @@ constexpr int kSpindlePinVexl385 = 3;
 constexpr int kSpindlePinPin1 = 4;
 constexpr int kSpindlePinLast = 5;
 
-// "Disabled (actual RPM not reported)" ... for 0..4, else
-// "Unknown SpindleRPM Mode(<n>)".
-std::string SpindleRPMModeName(int mode);
-// "None" ... for 0..6, else "Bad Encode Mode (<n>)".
-std::string EncoderModeName(int mode);
+// The spindle RPM and encoder mode names live with the other name tables.
+#include "NameTables.h"

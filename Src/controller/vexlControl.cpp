@@ -28,6 +28,7 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexl
     RegisterDevice();
     RegisterPins();
     RegisterRegisters();
+    CreateMachineCycles();
     OpenExtraLogs();
     PrepareStatusWindows();
     SaveVersionInfo();
@@ -49,6 +50,10 @@ vexlControl::~vexlControl() {
     for (vexlExtraLog* log : {&m_motionLog, &m_positionLog, &m_ioLog, &m_packetLog})
         log->Close();
     // Destroying the device object closes the link.
+    m_encoder.reset();
+    m_spindle.reset();
+    m_probing.reset();
+    m_homing.reset();
     m_motion.reset();
     m_device.reset();
     // The next controller to start opens the log again with its settings.

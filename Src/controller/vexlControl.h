@@ -24,6 +24,10 @@
 #include "vexlUserInterface.h"
 #include "vexAxisInfo.h"
 #include "vexlMotion.h"
+#include "EncoderControl.h"
+#include "SpindleControl.h"
+#include "vexlHoming.h"
+#include "vexlProbing.h"
 
 class DidazIraDevice;
 class vexlTimer;
@@ -88,6 +92,10 @@ public:
     bool ScanDeviceConfig();
     // The synchronous outputs of a planner queue appended to the motion data.
     bool ProcessSyncOutputs(int32_t queue) override;
+    // The machine's cycles; null only while the controller is built.
+    vexlHoming* Homing() const { return m_homing.get(); }
+    vexlProbing* Probing() const { return m_probing.get(); }
+    bool HomingActive() const { return m_homing && m_homing->Active(); }
 
 private:
     void OpenDebugLog();
@@ -103,6 +111,7 @@ private:
     void RegisterDevice();
     void RegisterPins();
     void RegisterRegisters();
+    void CreateMachineCycles();
     void CheckFeatureTable();
     void LoadSettings();
     void OpenExtraLogs();
@@ -132,9 +141,21 @@ private:
     void ConfigureFeatures();
     bool ConfigureTimeouts();
     bool CheckExpandedInputsChargePump();
+    // Homing, probing, spindle and encoder (vexlControlCycles.cpp).
+    int32_t HomeAxisRequest(int32_t axis);
+    int32_t ProbeDone();
+    void SpindleChangedMsg(int32_t running);
+    bool ScanSpindleAndEncoder();
+    void TickCycles(const StatusSnapshot& status);
+    // The board was disabled: homing and probing end with it.
+    void EndMachineCycles();
     // MotionHost.
     bool MachineEnabled() override;
     void DisableMachine(const std::string& reason) override;
+    bool ThreadingStart() override;
+    bool ProbeStartCheck() override;
+    bool ProbeActive() override;
+    bool ProbeTriggerReported() override;
     // A disable of a machine that was enabled: the planner cleared, and the
     // positions taken from the board once it has stopped.
     void RequestStopSync();
@@ -156,12 +177,10 @@ private:
     vexlSettings m_settings;
     std::atomic<bool> m_hostEnabled{false};
     std::atomic<bool> m_motionDeviceActive{false};
-    std::atomic<bool> m_homingActive{false};
     std::atomic<bool> m_limitOverride{false};
     std::atomic<bool> m_configError{false};
     // A disable the board could not be told of yet (link down).
     std::atomic<bool> m_boardDisablePending{false};
-    std::atomic<int32_t> m_probeStartParam{-1};
 
     // The configuration lock guards the schedule (host threads and tick).
     nfMutex m_configLock;
@@ -196,6 +215,11 @@ private:
     std::unique_ptr<DidazIraDevice> m_device;
     // Streaming and position reporting for the board; made with the device.
     std::unique_ptr<vexlMotion> m_motion;
+    // The machine's cycles, made once the encoder's registers exist.
+    std::unique_ptr<vexlHoming> m_homing;
+    std::unique_ptr<vexlProbing> m_probing;
+    std::unique_ptr<vexlSpindle> m_spindle;
+    std::unique_ptr<vexlEncoder> m_encoder;
     // The host's axes as the last configuration scan read them (homing's).
     nfMutex m_axesLock;
     std::array<vexAxisInfo, kMcMaxAxes> m_axes;

@@ -60,6 +60,8 @@ bool vexlControl::ScanDeviceConfig() {
             error = true;
     }
     ConfigureFeatures();
+    if (ScanSpindleAndEncoder())
+        error = true;
     if (ConfigureTimeouts())
         error = true;
     if (m_settings.expandedInputsMode && CheckExpandedInputsChargePump())

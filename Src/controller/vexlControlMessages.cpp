@@ -32,7 +32,7 @@ int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
                    long(msg), long(p1), long(p2));
     switch (msg) {
     case MSG_CYCLE_STOP:
-        if (m_homingActive) {
+        if (HomingActive()) {
             DisableHost("CYCLE STOP while homing");
             vexlLog::StatusLine(m_instanceValue, "Converting CYCLE STOP into Mach Disable");
         }
@@ -55,8 +55,11 @@ int32_t vexlControl::ProcessMsg(int32_t msg, int32_t p1, int32_t p2) {
         vexlLog::Write(LOG_DEBUG, "ProcessIOChangedMsg for IO '%s' (%lu) value=%ld",
                        m_pins.PinNameOf(p1).c_str(), (unsigned long)uint32_t(p1), long(p2));
         break;
+    case MSG_PROBE_DONE:
+        return ProbeDone();
     case MSG_PROBE_START:
-        m_probeStartParam = p1;
+        if (m_probing)
+            m_probing->SetProbeNumber(p1);
         break;
     case MSG_START_MOTION_DEV:
     case MSG_STOP_MOTION_DEV:
@@ -97,11 +100,16 @@ int32_t vexlControl::ProcessAsyncMsg(int32_t msg, int32_t p1, int32_t p2) {
         vexlLog::Write(LOG_WARNING, "%sgot unexpected %s(%ld)\n", kAsync, MessageName(msg).c_str(),
                        long(msg));
         break;
+    case MSG_HOME_AXIS:
+        return HomeAxisRequest(p1);
     case MSG_SIG_CHANGED:
         SignalChanged(p1, p2);
         break;
     case MSG_REG_CHANGED:
         RegisterChanged(p1, p2);
+        break;
+    case MSG_SPINDLE_CHANGED:
+        SpindleChangedMsg(p1);
         break;
     default:
         break;
@@ -165,6 +173,8 @@ int vexlControl::MachineEnable(bool on) {
     }
     int sts = m_device->SetMachineEnable(on, DidazIraDevice::EnabNoCmd);
     m_boardDisablePending = false;
+    if (!on)
+        EndMachineCycles();
     if (!on && sts == proto::DEV_CANNOT_COMMUNICATE) {
         // The host's disable always holds; the board is told when the link
         // is back, and until then its packet timeout stops it.
@@ -246,7 +256,7 @@ void vexlControl::SignalChanged(int32_t signal, int32_t value) {
         } else if (m_device) {
             MachineEnable(false);
         }
-    } else if (IsAxisLimitSignal(signal) && !m_homingActive) {
+    } else if (IsAxisLimitSignal(signal) && !HomingActive()) {
         std::string name = SignalName(signal);
         if (value == 0) {
             vexlLog::Write(LOG_INFO, "LIMIT %s de-asserted", name.c_str());
@@ -279,7 +289,7 @@ void vexlControl::RegisterChanged(int32_t reg, int32_t p2) {
     std::string name = FieldText(info.name);
     vexlLog::Write(LOG_DEBUG, "ProcessRegChanged: %ld (%s), p2=%ld, UserData=%ld, value=%ld",
                    long(reg), name.c_str(), long(p2), long(info.userData), long(value));
-    if (reg == m_regFeedHold && m_homingActive)
+    if (reg == m_regFeedHold && HomingActive())
         vexlLog::StatusLine(m_instanceValue, "Zentrel ignores FeedHold during homing");
 }
 

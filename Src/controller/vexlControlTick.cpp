@@ -146,6 +146,8 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         vexlLog::Write(LOG_ERROR, "Device System Error msg '%s'", status.systemErrorText.c_str());
         vexlLog::StatusLine(m_instanceValue, "DEVICE ERROR '" + status.systemErrorText + "'");
     }
+    if (m_probing->Active())
+        m_probing->Tick(status);
     if (!status.Threading()) {
         m_threadingRpmLowLatch = false;
     } else if (status.ThreadingRpmLow() && !m_threadingRpmLowLatch) {
@@ -167,7 +169,9 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
         if (m_motionDeviceActive)
             m_motion->UpdateMotionToMach(status);
+        TickCycles(status);
         WriteIoLogRecord(status);
+        m_homing->HomingUpdate(status);
         if (m_motionDeviceActive && m_device->MachineEnabled()) {
             m_motion->WritePositionLog();
             m_motion->SendMotionData(false);

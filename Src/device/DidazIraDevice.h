@@ -16,6 +16,7 @@
 #include "ConfigPacket.h"
 #include "DeviceTypes.h"
 #include "LinkTypes.h"
+#include "MachineLayout.h"
 #include "MessageQueue.h"
 #include "Protocol.h"
 #include "StatusSnapshot.h"
@@ -147,11 +148,46 @@ public:
     void GetFirmwareVersion(int version[3]);
     void GetBootLoaderVersion(int version[3]);
 
-    // Probe latch (its use belongs to probing).
+    // The input mask the signal map sent gives a role (0..19, see proto::map).
+    uint32_t SignalRoleMask(int role);
+
+    // ---- homing queue: one slot per motor holding its HOME packet.
+    // Setup: 0, 1 (velocity or acceleration below 1 count/s), 2 (motor
+    // above 3) or 3 (slot in use).
+    int Homing_SetupMotor(double velocity, double acceleration, int direction, int motor,
+                          int stepsPerInch);
+    int HomeQueueMotor(int motor);   // 0, 2, 4, 5 (on the home switch), 7, 19
+    int HomeStartQueue();            // 0, 19, 107
+    int HomeMotorDone(int motor);    // 0, 1, 4, 7, 19
+    void Homing_ReleaseMotor(int motor);
+    bool HomingSlotInUse(int motor);
+    std::array<uint8_t, proto::home::kSize> HomingPacket(int motor);
+
+    // ---- probe: armed for a probe move, the latch read by the status poll
+    // once the trigger shows. Start: 0, 1, 7, 14, 15, 16; stop: 0, 7, 19.
+    int pgdProbeStart(int probeNumber);
+    int pgdProbeStop();
+    bool Probing() const { return m_probing; }
     bool ProbeLatchRead() const { return m_probeLatchRead; }
+    // The latch could not be read on several polls: no touch to report.
+    bool ProbeLatchFailed() const { return m_probeLatchFailed; }
     bool ProbeDone() const { return m_probeDone; }
     std::array<int32_t, 4> ProbeLatch();
     void ArmProbeFlags();
+
+    // ---- spindle: the output value for a speed (SPND); the maximum RPM of
+    // the last command and the pulse-mode maximum frequency for the
+    // estimate. Set speed: 0, 1, 12, 13, 19.
+    int Spindle_SetSpeed(double rpm, double maxRpm);
+    void SetSpindleMaxPulseFreq(double hz) { m_spindleMaxPulseFreq = hz; }
+    double SpindleMaxPulseFreq() const { return m_spindleMaxPulseFreq; }
+    double SpindleLastMaxRpm() const { return m_spindleLastMaxRpm; }
+    // From a status: the RPM the output value stands for (0 without one).
+    double EstimatedSpindleRpm(const StatusSnapshot& status) const;
+
+    // ---- encoder: EPOS; 0, 1, 7, 21. The stored status shows the count.
+    int Encoder_SetPosition(int32_t count);
+    int32_t EncoderCount();  // 0 without a status
 
     // Counters.
     uint32_t PacketsSent() const { return m_packetsSent; }
@@ -175,6 +211,10 @@ private:
     // Logs a request to the packet log and sends it; the bytes accepted.
     int SendRequest(const uint8_t* packet, size_t len);
     bool ReadProbeLatch();
+    void PollProbeLatch(const StatusSnapshot& snapshot, const char* prefix);
+    int SendProbeWord(uint32_t arm);
+    void InitHomingQueue();
+    void Homing_InitMotor(int motor);  // with m_homingLock held
     void BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]);
 
     std::unique_ptr<vexCommsDevice> MakeTransport(int connType);
@@ -217,7 +257,24 @@ private:
     std::string m_serial = "00000";
     int m_pcbRev = -1;
 
+    // Homing queue.
+    struct HomingSlot {
+        uint8_t inUse = 0;
+        uint8_t queued = 0;  // never set: the board queues on receipt
+        std::array<uint8_t, proto::home::kSize> packet{};
+    };
+    std::mutex m_homingLock;
+    std::array<HomingSlot, 4> m_homingSlots;
+
+    // Spindle: the CFG's output byte as last sent, and the estimate's scale.
+    std::atomic<uint8_t> m_spindleOutput{0};
+    std::atomic<double> m_spindleMaxPulseFreq{0.0};
+    std::atomic<double> m_spindleLastMaxRpm{0.0};
+
     // Probe.
+    std::atomic<bool> m_probing{false};
+    std::atomic<bool> m_probeLatchFailed{false};
+    std::atomic<int> m_probeLatchAttempts{0};
     std::atomic<bool> m_probeLatchRead{false};
     std::atomic<bool> m_probeDone{false};
     std::array<int32_t, 4> m_latch{};  // guarded by m_statusMutex

@@ -54,6 +54,9 @@ int DidazIraDevice::Config_Update() {
                    (features & proto::cfg::kFeatureExpandedInputs) ? "On" : "Off");
     m_config.SetU32At(proto::cfg::kWord, 0);
     const auto& bytes = m_config.Bytes();
+    // Speed commands from the host's threads read the spindle output the
+    // board was last sent, never a packet half rebuilt by the next scan.
+    m_spindleOutput = bytes[proto::cfg::kSpindle];
     const int sts = SendPacketWithAck(bytes.data(), bytes.size());
     if (sts == 0)
         return proto::DEV_OK;

@@ -32,6 +32,7 @@ constexpr const char* kSysErrUnavailable = "Unable to retrieve device system err
 DidazIraDevice::DidazIraDevice() : DidazIraDevice(TransportFactory{}) {}
 
 DidazIraDevice::DidazIraDevice(TransportFactory factory) : m_transportFactory(std::move(factory)) {
+    InitHomingQueue();
     std::srand(unsigned(std::time(nullptr)));
 }
 
@@ -226,19 +227,7 @@ bool DidazIraDevice::pgdGetStatus() {
     snapshot.systemErrorText = kNoSysErr;
     if (snapshot.systemError != 0)
         snapshot.systemErrorText = GetDevSysErrMsg();
-    if (!m_probeLatchRead && snapshot.ProbeTriggered()) {
-        vexlLog::Write(LOG_DEBUG, "%sprobe triggered, reading latches", prefix);
-        if (ReadProbeLatch()) {
-            std::array<int32_t, 4> latch = ProbeLatch();
-            vexlLog::Write(LOG_INFO, "%sProbe latch: %d, %d, %d, %d", prefix, latch[0], latch[1],
-                           latch[2], latch[3]);
-        }
-        m_probeLatchRead = true;
-    }
-    if (!m_probeDone && snapshot.ProbeDone()) {
-        vexlLog::Write(LOG_DEBUG, "%sprobe done", prefix);
-        m_probeDone = true;
-    }
+    PollProbeLatch(snapshot, prefix);
 
     nfMutexLocker status(m_statusMutex);
     if (m_status.valid)
@@ -247,33 +236,6 @@ bool DidazIraDevice::pgdGetStatus() {
     // The free entries now count everything sent before this reply.
     m_sentSinceStatus = 0;
     return true;
-}
-
-bool DidazIraDevice::ReadProbeLatch() {
-    uint8_t request[proto::kPlatRequestSize];
-    proto::PutU32(request, proto::kPLAT);
-    uint8_t reply[proto::kPlatReplySize] = {};
-    int received = 0;
-    int sts = SendPacketWithResponse(request, sizeof request, reply, sizeof reply, &received);
-    nfMutexLocker lock(m_statusMutex);
-    if (sts != 0) {
-        vexlLog::Write(LOG_ERROR, "GetProbeLatchData(): PLAT failed, sts %d", sts);
-        m_latch.fill(int32_t(0x80000000u));
-        return false;
-    }
-    for (int i = 0; i < 4; ++i)
-        m_latch[i] = proto::GetI32(reply + 12 + 4 * i);
-    return true;
-}
-
-std::array<int32_t, 4> DidazIraDevice::ProbeLatch() {
-    nfMutexLocker lock(m_statusMutex);
-    return m_latch;
-}
-
-void DidazIraDevice::ArmProbeFlags() {
-    m_probeLatchRead = false;
-    m_probeDone = false;
 }
 
 std::string DidazIraDevice::GetDevSysErrMsg() {

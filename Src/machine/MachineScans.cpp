@@ -4,6 +4,8 @@
 
 #include "ConfigPacket.h"
 #include "DebugLog.h"
+#include "MachineBoxes.h"
+#include "NumberText.h"
 #include "DidazIraDevice.h"
 #include "NameTables.h"
 #include "SafeMessage.h"
@@ -18,15 +20,10 @@ constexpr const char* kConfigCaption = "VEXL-Zentrel-USB Configuration";
 const char* const kStepDirModeNames[] = {"General Outputs", "Step on Even Pins",
                                          "Step on Odd Pins"};
 
-std::string G(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
+std::string G(double value) { return NumberText(value); }
 
 void Box(MINSTANCE inst, const std::string& text, const char* caption) {
-    // The scan runs on the polling tick: the box must not stop it.
-    ShowBoxWithoutWaiting(int(inst), wxString::FromUTF8(text.c_str()), caption);
+    ShowMachineBox(inst, text, caption);
 }
 
 void ShowAccelerationBox(MINSTANCE inst, int motor, double accel) {

@@ -111,6 +111,38 @@ int vexlMotion::SyncPositionToMach(const std::string& reason) {
 
 void vexlMotion::RequestStartSync() { m_syncOnStart = true; }
 
+void vexlMotion::AdoptBoardPositions(const std::string& reason) {
+    nfMutexLocker lock(m_mutex);
+    for (int m = 0; m < kMotors; ++m)
+        m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+    vexlLog::Write(LOG_INFO, "%s, streaming from [%d,%d,%d,%d]", reason.c_str(), m_syncPos[0],
+                   m_syncPos[1], m_syncPos[2], m_syncPos[3]);
+    m_needSync = true;
+    TrySyncNow(true);
+}
+
+vexlMotion::Positions vexlMotion::TakeBoardPositions() {
+    nfMutexLocker lock(m_mutex);
+    for (int m = 0; m < kMotors; ++m)
+        m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+    return m_syncPos;
+}
+
+void vexlMotion::RequestSync() {
+    nfMutexLocker lock(m_mutex);
+    m_needSync = true;
+}
+
+void vexlMotion::SyncToBoard(const std::string& reason) {
+    TakeBoardPositions();
+    SyncPositionToMach(reason);
+}
+
+void vexlMotion::ClearStopRequests() {
+    nfMutexLocker lock(m_mutex);
+    m_stopRequestCount.fill(0);
+}
+
 void vexlMotion::RequestStopSync() {
     m_stopSyncRequested = m_clock.NowMs();
     m_stopSyncPending = true;

@@ -158,10 +158,15 @@ bool vexAxisInfo::Init(MINSTANCE inst, int axis, DidazIraDevice& device) {
             masterMinus = sw.minusLimit;
         } else {
             motorRole[i] = "Slave " + std::to_string(slot);
-            if (sw.home != masterHome) {
+            // Each motor of a gantry homes on its own switch, which is what
+            // squares it; only a motor without a home input cannot match.
+            if (sw.home != masterHome && (sw.home == 0 || masterHome == 0)) {
                 vexlLog::Write(LOG_ERROR, "%sslave %d home swt 0x%x != master 0x%x", kPrefix, slot,
                                sw.home, masterHome);
                 slaveHomeSwitchMatch = 0;
+            } else if (sw.home != masterHome) {
+                vexlLog::Write(LOG_INFO, "%sslave %d homes on its own switch 0x%x, master on 0x%x",
+                               kPrefix, slot, sw.home, masterHome);
             }
             if (polarity != masterPolarity) {
                 vexlLog::Write(LOG_ERROR, "%sslave %d home swt pol %d != master pol %d", kPrefix,

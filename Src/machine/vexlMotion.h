@@ -70,6 +70,18 @@ public:
     int SyncPositionToMach(const std::string& reason);
     // The next report pushes the board's positions (the motion device started).
     void RequestStartSync();
+    // The host's planner was synchronised to the board's positions by
+    // someone else (homing): streaming starts from them too.
+    void AdoptBoardPositions(const std::string& reason);
+    // The board's four positions pushed to the host (planner cleared by the
+    // caller) and streaming restarted from them: a probe's end or abort.
+    void SyncToBoard(const std::string& reason);
+    // syncPos taken from the board's positions, and returned.
+    Positions TakeBoardPositions();
+    // The next pass waits for the planner to come round to syncPos.
+    void RequestSync();
+    // The touch was reported: stop requests still open are answered by it.
+    void ClearStopRequests();
     // A disable while enabled: sync once the board says it stopped.
     void RequestStopSync();
     bool StopSyncPending() const { return m_stopSyncPending; }
