@@ -75,6 +75,14 @@ bool ModeTakesEdits(int32_t mode) { return mode == 1 || mode == 3 || mode == 5 |
 
 }  // namespace
 
+EncoderEdit DecideEncoderEdit(int32_t mode, bool mappedToMpg, bool machineEnabled) {
+    if (!ModeTakesEdits(mode))
+        return EncoderEdit::RefuseMode;
+    if (mappedToMpg && machineEnabled)
+        return EncoderEdit::RefuseMappedToMpg;
+    return EncoderEdit::Accept;
+}
+
 bool ScanEncoderCfg(MINSTANCE boxInst, EncoderSettings& s, DidazIraDevice& device) {
     bool error = false;
     if (s.mode < 0 || s.mode > 6) {
@@ -146,7 +154,8 @@ void vexlEncoder::UpdateEncoder(int32_t mode, bool machineEnabled) {
     if (typed != m_lastCount) {
         requested = true;
         const std::string name = EncoderModeName(mode);
-        if (ModeTakesEdits(mode) && m_mappedToMpg && machineEnabled) {
+        const EncoderEdit edit = DecideEncoderEdit(mode, m_mappedToMpg, machineEnabled);
+        if (edit == EncoderEdit::RefuseMappedToMpg) {
             // The count drives the MPG: a jump would jog the machine.
             vexlLog::Write(LOG_WARNING,
                            "Encoder position change IGNORED, mapped to MPG, new %ld, old %d, "
@@ -154,7 +163,7 @@ void vexlEncoder::UpdateEncoder(int32_t mode, bool machineEnabled) {
                            long(typed), m_lastCount, mode, name.c_str());
             vexlLog::StatusLine(m_inst,
                                 "Encoder is mapped to an MPG, disable Mach4 then change encoder value");
-        } else if (!ModeTakesEdits(mode)) {
+        } else if (edit == EncoderEdit::RefuseMode) {
             vexlLog::Write(LOG_WARNING,
                            "Encoder position change IGNORED, new %ld, old %d, EncMode %d (%s)",
                            long(typed), m_lastCount, mode, name.c_str());

@@ -23,6 +23,13 @@ struct EncoderSettings {
 // reset to 0 in `s`. True when the machine must not be enabled.
 bool ScanEncoderCfg(MINSTANCE boxInst, EncoderSettings& s, DidazIraDevice& device);
 
+// What becomes of a count the user typed into "EncoderDRO".
+enum class EncoderEdit { Accept, RefuseMappedToMpg, RefuseMode };
+// Modes with an index (and no encoder) keep their count; any mode whose
+// count drives an MPG keeps it while the machine is enabled, since a jump
+// would jog the machine.
+EncoderEdit DecideEncoderEdit(int32_t mode, bool mappedToMpg, bool machineEnabled);
+
 // The threading limits, percent of the commanded RPM.
 struct ThreadingLimits {
     int32_t rpmMode = 0;

@@ -215,6 +215,35 @@ bool ScanSpindleRPMConfig(MINSTANCE boxInst, int deviceType, int pcbRevision, Sp
     return error;
 }
 
+SpindleSpeedPlan PlanSpindleSpeed(bool running, double commanded, double maxRpm,
+                                  const SpindleSettings& s) {
+    SpindleSpeedPlan plan;
+    plan.rpm = running ? commanded : 0.0;
+    if (s.speedMode == 0)
+        return plan;
+    if (maxRpm == 0.0) {
+        plan.failText = "Spindle max RPM is zero, cannot run spindle";
+        plan.failReason = "Spindle max RPM=0";
+        return plan;
+    }
+    if (plan.rpm > maxRpm) {
+        plan.warnings.push_back("Spindle speed " + NumberText(plan.rpm) + " reset to max " +
+                                NumberText(maxRpm) + " RPM");
+        plan.rpm = maxRpm;
+    }
+    if (s.speedMode == 1) {
+        const int32_t minimum = int32_t(double(s.pwmMinDutyCycle) * maxRpm / 100.0 + 0.5);
+        if (plan.rpm > 0.0 && plan.rpm < double(minimum)) {
+            plan.warnings.push_back("Spindle speed " + NumberText(plan.rpm) +
+                                    " RPM bumped to min PWM duty cycle (" +
+                                    std::to_string(s.pwmMinDutyCycle) + "%, " +
+                                    std::to_string(minimum) + " RPM)");
+            plan.rpm = double(minimum);
+        }
+    }
+    return plan;
+}
+
 vexlSpindle::vexlSpindle(MINSTANCE inst, DidazIraDevice& device, MotionHost& host,
                          const vexlClock& clock)
     : m_inst(inst), m_device(device), m_host(host), m_clock(clock) {}
@@ -246,33 +275,16 @@ void vexlSpindle::SpindleChanged(bool running, const SpindleSettings& s) {
         fail("Unable to read max spindle RPM", "mcSpindleGetMaxRPM error");
         return;
     }
-    if (!running)
-        rpm = 0.0;
-    if (s.speedMode != 0) {
-        if (maxRpm == 0.0) {
-            fail("Spindle max RPM is zero, cannot run spindle", "Spindle max RPM=0");
-            return;
-        }
-        if (rpm > maxRpm) {
-            const std::string text = "Spindle speed " + NumberText(rpm) + " reset to max " +
-                                     NumberText(maxRpm) + " RPM";
-            vexlLog::WriteText(text, LOG_WARNING);
-            vexlLog::StatusLine(m_inst, text);
-            rpm = maxRpm;
-        }
-        if (s.speedMode == 1) {
-            const int32_t minimum = int32_t(double(s.pwmMinDutyCycle) * maxRpm / 100.0 + 0.5);
-            if (rpm > 0.0 && rpm < double(minimum)) {
-                const std::string text = "Spindle speed " + NumberText(rpm) +
-                                         " RPM bumped to min PWM duty cycle (" +
-                                         std::to_string(s.pwmMinDutyCycle) + "%, " +
-                                         std::to_string(minimum) + " RPM)";
-                vexlLog::WriteText(text, LOG_WARNING);
-                vexlLog::StatusLine(m_inst, text);
-                rpm = double(minimum);
-            }
-        }
+    const SpindleSpeedPlan plan = PlanSpindleSpeed(running, rpm, maxRpm, s);
+    if (!plan.failText.empty()) {
+        fail(plan.failText, plan.failReason);
+        return;
     }
+    for (const std::string& text : plan.warnings) {
+        vexlLog::WriteText(text, LOG_WARNING);
+        vexlLog::StatusLine(m_inst, text);
+    }
+    rpm = plan.rpm;
     sts = m_device.Spindle_SetSpeed(rpm, maxRpm);
     if (sts != 0) {
         const std::string text = "Spindle speed failed for RPM " + NumberText(rpm) +

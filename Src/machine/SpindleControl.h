@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "HostApi.h"
 
@@ -35,6 +36,18 @@ bool ScanSpindleRPMConfig(MINSTANCE boxInst, int deviceType, int pcbRevision, Sp
                           DidazIraDevice& device);
 // The name of a spindle pin index in log lines.
 std::string SpindlePinLogName(int pin);
+
+// What a speed change sends: the RPM after the clamp to the maximum and the
+// raise to the minimum PWM duty, with the warnings for the user; or why the
+// spindle cannot run (failText and the disable's reason).
+struct SpindleSpeedPlan {
+    double rpm = 0.0;
+    std::vector<std::string> warnings;
+    std::string failText;
+    std::string failReason;
+};
+SpindleSpeedPlan PlanSpindleSpeed(bool running, double commanded, double maxRpm,
+                                  const SpindleSettings& s);
 
 class vexlSpindle {
 public:

@@ -51,6 +51,12 @@ inline McPlannerSample Sample(int32_t type, std::array<double, 4> pos, int32_t m
 class MotionTest : public ::testing::Test, protected MotionHost {
 protected:
     void SetUp() override {
+        // A test may run the fixture's set-up again for each case of a table.
+        refusals.clear();
+        seen.clear();
+        samples.clear();
+        disables.clear();
+        enabled = true;
         tree = &HostTree::Get();
         mark = tree->LogMark();
         vexlLog::Open(LOG_ALL, LOGDEV_MACHLOG, 0);
@@ -81,10 +87,15 @@ protected:
     // test set for the n-th packet of a code.
     std::optional<Bytes> BoardAnswer(const Bytes& request) {
         const uint32_t code = proto::GetU32(request.data());
-        if (code != proto::kMOVE && code != proto::kSTOP && code != proto::kSPOS && code != proto::kCFG)
-            return std::nullopt;
         const int n = ++seen[code];
         auto it = refusals.find({code, n});
+        // PLAT answers with the latch unless a test refuses it.
+        if (code == proto::kPLAT)
+            return it != refusals.end() ? std::optional<Bytes>(Ack(code, it->second)) : std::nullopt;
+        if (code != proto::kMOVE && code != proto::kSTOP && code != proto::kSPOS &&
+            code != proto::kCFG && code != proto::kHOME && code != proto::kPROB &&
+            code != proto::kSPND && code != proto::kEPOS)
+            return std::nullopt;
         return Ack(code, it != refusals.end() ? it->second : 0);
     }
 
@@ -160,6 +171,13 @@ protected:
         return n;
     }
     std::string Boxes() { return ReadFile(boxFile); }
+    // The host was handed "VEXL: <text>" as its last error.
+    bool LastError(const std::string& text) {
+        for (const std::string& e : tree->LastErrors())
+            if (e.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     void Queue(std::initializer_list<McPlannerSample> list) {
         samples.insert(samples.end(), list.begin(), list.end());
     }
