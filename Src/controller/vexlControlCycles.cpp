@@ -82,9 +82,13 @@ bool vexlControl::ScanSpindleAndEncoder() {
         error = true;
     if (ScanSpindleRPMConfig(m_mInst, type, m_device->GetPcbRev(), spindle, *m_device))
         error = true;
-    m_settings.spindlePin = spindle.pin;
-    m_settings.spindleRPMMode = spindle.rpmMode;
-    m_settings.encoderCfg = encoder.mode;
+    // Written only when a scan reset them: the host's threads read these.
+    if (m_settings.spindlePin != spindle.pin)
+        m_settings.spindlePin = spindle.pin;
+    if (m_settings.spindleRPMMode != spindle.rpmMode)
+        m_settings.spindleRPMMode = spindle.rpmMode;
+    if (m_settings.encoderCfg != encoder.mode)
+        m_settings.encoderCfg = encoder.mode;
     return error;
 }
 
