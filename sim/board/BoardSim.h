@@ -84,10 +84,10 @@ struct SignalMapView {
 
 // The motion queue's counters, since the board started or ResetCounters.
 struct MotionCounters {
-    uint64_t executed = 0;      // timed entries consumed (markers not counted)
-    uint64_t movesAccepted = 0; // MOVE packets acknowledged with 0 (discarded ones included)
+    uint64_t executed = 0;       // timed entries consumed (markers not counted)
+    uint64_t movesAccepted = 0;  // MOVE packets acknowledged with 0 (discarded ones included)
     uint64_t movesDiscarded = 0; // of them dropped because the probe had touched
-    uint64_t movesRefused = 0;  // MOVE packets answered with a status other than 0
+    uint64_t movesRefused = 0;   // MOVE packets answered with a status other than 0
     uint64_t underruns = 0;
     int32_t queueDepth = 0; // entries queued now, markers included
     int32_t minFree = 1024; // fewest free entries seen
@@ -146,8 +146,8 @@ enum class SwitchRole {
 // The probe as the plug-in armed it and where it touches.
 struct ProbeView {
     bool armed = false;
-    bool triggered = false; // STAT flag bit 0 while armed
-    bool done = false;      // bit 1: every motor at rest since the touch
+    bool triggered = false;         // STAT flag bit 0 while armed
+    bool done = false;              // bit 1: every motor at rest since the touch
     std::array<int32_t, 4> latch{}; // the step counters of the touch, as PLAT gives them
     bool placed = false;            // a probe switch is set (SetProbe)
     int motor = 0;

@@ -33,13 +33,13 @@ enum class ControlOp {
     Quit,          // quit
     // The machine's switches, homing, probe and spindle (positions in
     // physical steps, signed):
-    Switch,        // switch MOTOR home POS below|above | switch MOTOR limit+|limit- POS
-    SwitchesOff,   // switch MOTOR off
-    HomeTravel,    // home-travel STEPS    (0: no limit)
-    Probe,         // probe MOTOR POS below|above
-    ProbeOff,      // probe off
-    SpindleLoad,   // spindle-load FACTOR  (0..10, e.g. 0.75)
-    ThreadRpmLow,  // thread-rpm-low 0|1
+    Switch,       // switch MOTOR home POS below|above | switch MOTOR limit+|limit- POS
+    SwitchesOff,  // switch MOTOR off
+    HomeTravel,   // home-travel STEPS    (0: no limit)
+    Probe,        // probe MOTOR POS below|above
+    ProbeOff,     // probe off
+    SpindleLoad,  // spindle-load FACTOR  (0..10, e.g. 0.75)
+    ThreadRpmLow, // thread-rpm-low 0|1
 };
 
 struct ControlCommand {

@@ -56,8 +56,7 @@ std::string ExecuteMachineControl(BoardSim& board, const ControlCommand& c) {
         board.SetHomeTravel(c.number);
         return "ok home travel " + std::to_string(c.number);
     case ControlOp::Probe: {
-        const std::string what =
-            "probe " + m + " " + (c.on ? "below " : "above ") + pos;
+        const std::string what = "probe " + m + " " + (c.on ? "below " : "above ") + pos;
         return board.SetProbe(motor, c.position, c.on) == 0 ? "ok " + what : Failed(what);
     }
     case ControlOp::ProbeOff:

@@ -17,11 +17,11 @@ namespace boardsim {
 struct HomingRequest {
     int motor = 0;
     bool towardsPlus = false;
-    int32_t velocity = 0;             // steps/s
-    int32_t acceleration = 0;         // steps/s^2
-    int32_t backOffVelocity = 0;      // steps/s
-    int32_t backOffAcceleration = 0;  // steps/s^2
-    int32_t clearDistance = 0;        // steps
+    int32_t velocity = 0;            // steps/s
+    int32_t acceleration = 0;        // steps/s^2
+    int32_t backOffVelocity = 0;     // steps/s
+    int32_t backOffAcceleration = 0; // steps/s^2
+    int32_t clearDistance = 0;       // steps
 };
 
 // The fastest homing the step generator makes, in steps/s.

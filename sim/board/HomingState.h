@@ -23,11 +23,11 @@ struct HomingMotor {
     int32_t clearDistance = 0; // steps beyond the switch's release edge
 
     // The run.
-    int8_t heading = 0;        // the direction the motor moves now
-    int64_t speed = 0;         // millionths of a step per millisecond
-    int64_t fraction = 0;      // of a step not yet made
-    int64_t travelled = 0;     // whole steps since the seek or the back-off began
-    int32_t target = 0;        // the physical position the clear move ends at
+    int8_t heading = 0;           // the direction the motor moves now
+    int64_t speed = 0;            // millionths of a step per millisecond
+    int64_t fraction = 0;         // of a step not yet made
+    int64_t travelled = 0;        // whole steps since the seek or the back-off began
+    int32_t target = 0;           // the physical position the clear move ends at
     int64_t stopAcceleration = 0; // of the stop after a fault
     uint8_t failure = 0;          // reported once that stop has ended
 

@@ -51,7 +51,8 @@ uint32_t EffectiveInputs(const MachineState& m) {
             pins.Add(map, HomeRole(motor), s.home.ActiveAt(at));
     }
     if (sw.probe.present)
-        pins.Add(map, proto::map::kRoleProbe, sw.probe.ActiveAt(PhysicalPosition(m, sw.probeMotor)));
+        pins.Add(map, proto::map::kRoleProbe,
+                 sw.probe.ActiveAt(PhysicalPosition(m, sw.probeMotor)));
     if (m.spindle.commanded)
         pins.Add(map, proto::map::kRoleIndex, m.spindle.indexHigh);
     // An owned pin is high when active and active-high, or inactive and active-low.

@@ -1,7 +1,7 @@
 // The board's machine as the firmware sees it: what STAT, EMSG and PLAT
 // report, what ENAB, OUTP and MAP set, the motion the MOVE family drives,
-// and the switches, homing, probe and spindle around it. One record, guarded by the board's state lock; tests move it
-// through BoardSim.
+// and the switches, homing, probe and spindle around it. One record,
+// guarded by the board's state lock; tests move it through BoardSim.
 #pragma once
 
 #include <array>
@@ -60,7 +60,7 @@ struct MachineState {
 
     // How an ENAB that enables is answered: 0 accepts.
     int32_t enableRefusal = 0;
-    int32_t mapRefusal = 0;  // MAP answered with this status, the map not taken
+    int32_t mapRefusal = 0; // MAP answered with this status, the map not taken
 
     MotionState motion;
     SwitchSet switches;

@@ -10,13 +10,13 @@
 namespace boardsim {
 
 struct SpindleConfig {
-    uint8_t pin = 0;            // 0: no speed output
-    uint8_t rpmSource = 0;      // 0 none, 1 index, 2 encoder
-    bool pulseOutput = false;   // the value is a frequency in mHz, not a PWM duty
-    uint8_t encoderType = 0;    // 0 none, 1 quadrature, 2 single track
+    uint8_t pin = 0;          // 0: no speed output
+    uint8_t rpmSource = 0;    // 0 none, 1 index, 2 encoder
+    bool pulseOutput = false; // the value is a frequency in mHz, not a PWM duty
+    uint8_t encoderType = 0;  // 0 none, 1 quadrature, 2 single track
     bool encoderReversed = false;
-    uint32_t accelMs = 0;       // 0 to the target
-    uint32_t decelMs = 0;       // the target to 0
+    uint32_t accelMs = 0; // 0 to the target
+    uint32_t decelMs = 0; // the target to 0
     uint16_t encoderLines = 0;
 
     // Encoder counts per spindle turn: 4 per line in quadrature, 1 per

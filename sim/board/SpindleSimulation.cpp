@@ -152,8 +152,8 @@ void SpindleTick(MachineState& m, uint32_t t) {
 
 bool SpindleIdle(const MachineState& m) {
     const SpindleState& s = m.spindle;
-    return s.speed == 0 && s.target == 0 && !s.indexHigh && !s.pulseSeen &&
-           s.windowCounts == 0 && s.encoderRpm == 0.0f && s.measuredRpm == 0.0f;
+    return s.speed == 0 && s.target == 0 && !s.indexHigh && !s.pulseSeen && s.windowCounts == 0 &&
+           s.encoderRpm == 0.0f && s.measuredRpm == 0.0f;
 }
 
 uint16_t SpindleStatusFlags(const MachineState& m) {

@@ -68,9 +68,9 @@ TEST_F(HomingFirmwareTest, AMotorEndsOnTheReleaseEdgePlusTheClearDistance) {
         uint8_t state;
     };
     const Expect timeline[] = {
-        {10, -11, 3},     {100, -1010, 4},  {299, -4990, 4}, {300, -5010, 5}, {399, -6000, 5},
-        {400, -6000, 6},  {425, -5935, 6},  {612, -5000, 6}, {613, -4995, 7}, {622, -4950, 7},
-        {623, -4949, 14}, {5000, -4949, 14},
+        {10, -11, 3},    {100, -1010, 4}, {299, -4990, 4},  {300, -5010, 5},
+        {399, -6000, 5}, {400, -6000, 6}, {425, -5935, 6},  {612, -5000, 6},
+        {613, -4995, 7}, {622, -4950, 7}, {623, -4949, 14}, {5000, -4949, 14},
     };
     for (const Expect& e : timeline) {
         SCOPED_TRACE("ms " + std::to_string(e.ms));
@@ -88,7 +88,7 @@ TEST_F(HomingFirmwareTest, TheEndDoesNotDependOnTheSpeeds) {
         int32_t velocity, acceleration, backOffVelocity, backOffAcceleration;
     };
     const Case cases[] = {
-        {20000, 200000, 5000, 200000}, {1000, 1000, 250, 1000},   {60000, 7000000, 15000, 33},
+        {20000, 200000, 5000, 200000}, {1000, 1000, 250, 1000},    {60000, 7000000, 15000, 33},
         {999999, 1, 1, 1000000},       {33333, 77777, 8333, 5555}, {7, 3, 1, 1},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(HomingFirmwareTest, TheEndDoesNotDependOnTheSpeeds) {
 TEST_F(HomingFirmwareTest, TheDirectionAndClearDistanceAreTakenFromTheirOffsets) {
     struct Case {
         const char* name;
-        bool below;       // the switch's active side
+        bool below; // the switch's active side
         int32_t at;
         int32_t direction; // at offset 8
         int32_t clear;     // at offsets 44 and 48
@@ -187,8 +187,7 @@ TEST_F(HomingFirmwareTest, QueueRequestsAreRefusedWithTheirReasonAndQueueNothing
         {"back-off acceleration 0", with([](Homing& h) { h.backOffAcceleration = 0; }), 3, none},
         {"negative clear distance", with([](Homing& h) { h.clearDistance = -1; }), 3, none},
         {"motor 3 has no home pin", with([](Homing& h) { h.motor = 3; }), 4, none},
-        {"no map", HomeRequest(Homing{}), 4,
-         [this] { machine_.signalMap.received = false; }},
+        {"no map", HomeRequest(Homing{}), 4, [this] { machine_.signalMap.received = false; }},
         {"on its home switch", HomeRequest(Homing{}), 5,
          [this] { machine_.positions[0] = kSwitch; }},
         {"home input active (active low, input clear)", with([](Homing& h) { h.motor = 1; }), 5,
@@ -240,11 +239,9 @@ TEST_F(HomingFirmwareTest, DisableEStopAndStopFailAHomingMotor) {
         int32_t stands; // where the motor ends
     };
     const Case cases[] = {
-        {"disable", [this] { ASSERT_EQ(0, StatusOf(EnableRequest(false))); },
-         15, -2010},
+        {"disable", [this] { ASSERT_EQ(0, StatusOf(EnableRequest(false))); }, 15, -2010},
         {"e-stop", [this] { PressEStop(); }, 16, -2010},
-        {"STOP", [this] { ASSERT_EQ(0, StatusOf(StopRequest())); }, 19,
-         -3000},
+        {"STOP", [this] { ASSERT_EQ(0, StatusOf(StopRequest())); }, 19, -3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,11 +274,12 @@ TEST_F(HomingFirmwareTest, ALimitOrTheMaximumTravelFailsTheMotor) {
         int32_t stands;
     };
     const Case cases[] = {
-        {"the -- limit", [this] {
+        {"the -- limit",
+         [this] {
              machine_.switches.motors[0].limitMinus = SwitchPoint{true, -3000, true};
-         }, 17, -3000},
-        {"no switch within the travel",
-         [this] { machine_.homing.maxTravel = 2000; }, 18, -3000},
+         },
+         17, -3000},
+        {"no switch within the travel", [this] { machine_.homing.maxTravel = 2000; }, 18, -3000},
         {"a switch that never releases",
          [this] {
              machine_.switches.motors[0].home = SwitchPoint{};

@@ -20,7 +20,7 @@ struct Homing {
     int32_t acceleration = 200000;  // steps/s^2
     int32_t backOffVelocity = 5000; // steps/s
     int32_t backOffAcceleration = 200000;
-    int32_t clearDistance = 50;     // steps
+    int32_t clearDistance = 50; // steps
 };
 
 inline Bytes HomeRequest(const Homing& h) {

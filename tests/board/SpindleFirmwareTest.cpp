@@ -86,10 +86,10 @@ TEST_F(SpindleFirmwareTest, TheSpeedRampsWithTheConfiguredTimes) {
         double rpm;      // the actual speed after it
     };
     const Step steps[] = {
-        {0, 6000.0f, 0.0},   {500, -1, 1500.0},  {1000, -1, 3000.0}, {2000, -1, 6000.0},
+        {0, 6000.0f, 0.0},       {500, -1, 1500.0},  {1000, -1, 3000.0}, {2000, -1, 6000.0},
         {3000, 3000.0f, 6000.0}, {3250, -1, 4500.0}, {3500, -1, 3000.0}, {3600, -1, 3000.0},
         {4000, 6000.0f, 3000.0}, {4500, -1, 4500.0}, {5000, -1, 6000.0}, {6000, 0.0f, 6000.0},
-        {6250, -1, 4500.0},  {7000, -1, 0.0},    {8000, -1, 0.0},
+        {6250, -1, 4500.0},      {7000, -1, 0.0},    {8000, -1, 0.0},
     };
     const uint32_t t0 = now_;
     for (const Step& s : steps) {
@@ -119,8 +119,8 @@ TEST_F(SpindleFirmwareTest, TheIndexPulsesOnceATurnAndGivesTheRpm) {
         float rpm;
     };
     const Look looks[] = {
-        {99, false, 0.0f},   {100, true, 0.0f},    {101, false, 0.0f},
-        {199, false, 0.0f},  {200, true, 600.0f},  {250, false, 600.0f},
+        {99, false, 0.0f},  {100, true, 0.0f},   {101, false, 0.0f},
+        {199, false, 0.0f}, {200, true, 600.0f}, {250, false, 600.0f},
     };
     for (const Look& l : looks) {
         SCOPED_TRACE("ms " + std::to_string(l.ms));

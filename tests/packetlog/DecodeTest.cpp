@@ -173,8 +173,8 @@ TEST(PacketDecode, TheMachinePacketsFromTheirLayout) {
          "request=queue motor=3 dir=plus stepsPerInch=10160 vel=3 accel=100 backOffVel=1 "
          "backOffAccel=100 p32=500 p36=500 stepsPerInch40=2000 backOff=508 clear=508"},
         {"HOME starting the queue", Packet("HOME", 52).I32(4, -1), kOut, "HOME", "request=start"},
-        {"HOME starting, with a field set", Packet("HOME", 52).I32(4, -1).I32(48, 1), kOut,
-         "HOME", "request=start (fields after the motor not 0)"},
+        {"HOME starting, with a field set", Packet("HOME", 52).I32(4, -1).I32(48, 1), kOut, "HOME",
+         "request=start (fields after the motor not 0)"},
         {"HOME motor done", HomeQueued(2).I32(8, 0).I32(16, 0).I32(20, 0), kOut, "HOME",
          "request=done motor=2 stepsPerInch=10160 backOffVel=1 backOffAccel=100 p32=500 p36=500 "
          "backOff=508 clear=508"},
