@@ -13,8 +13,9 @@ namespace {
 
 void SetState(MachineState& m, int motor, uint8_t state) {
     m.homing.motors[size_t(motor)].state = state;
+    const bool changed = m.homingStates[size_t(motor)] != state;
     m.homingStates[size_t(motor)] = state;
-    if (m.motion.record != nullptr)
+    if (changed && m.motion.record != nullptr)
         m.motion.record->Comment("home m=" + std::to_string(motor) + " state " +
                                  std::to_string(state));
 }

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "BoardSim.h"
-#include "HomingState.h"
+#include "HomingMotors.h"
 #include "MotionState.h"
 #include "ProbeState.h"
 #include "Protocol.h"
@@ -64,7 +64,7 @@ struct MachineState {
 
     MotionState motion;
     SwitchSet switches;
-    HomingState homing;
+    HomingMotors homing;
     ProbeState probe;
     SpindleState spindle;
 };

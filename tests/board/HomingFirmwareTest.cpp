@@ -5,7 +5,9 @@
 // faults that fail a motor, and the release that ends it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,24 @@ TEST_F(HomingFirmwareTest, SetPositionRenamesTheCounterNotThePlace) {
     const Stat s = StatAt(now_ + 2000);
     EXPECT_EQ(14, s.homing[0]);
     EXPECT_EQ(-500, s.pos[0]) << "the same physical place, " << kHomed;
+}
+
+TEST_F(HomingFirmwareTest, TheRecordNotesEachStateChange) {
+    TempDir dir;
+    const std::string path = dir.Path() + "/home.txt";
+    ASSERT_EQ(0, record_.Open(path, now_));
+    const Homing h;
+    Home({h});
+    StatAt(now_ + 1000);
+    ASSERT_EQ(0, StatusOf(HomeDone(h)));
+    ASSERT_EQ(0, StatusOf(HomeDone(h))) << "releasing an idle motor notes nothing";
+    record_.Close();
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = "ms\tmoveId\tline\td0\td1\td2\td3\tp0\tp1\tp2\tp3\n";
+    for (int state : {1, 3, 4, 5, 6, 7, 14, 0})
+        expected += "# home m=0 state " + std::to_string(state) + "\n";
+    EXPECT_EQ(expected, text);
 }
 
 } // namespace

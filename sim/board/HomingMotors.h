@@ -34,7 +34,7 @@ struct HomingMotor {
     bool Moving() const { return state >= kHomingAccelerating && state <= kHomingStopping; }
 };
 
-struct HomingState {
+struct HomingMotors {
     std::array<HomingMotor, 4> motors;
     // Most steps a seek for the switch (or a back-off for its release)
     // makes before the motor fails; 0: no limit.
