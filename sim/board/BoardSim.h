@@ -84,9 +84,10 @@ struct SignalMapView {
 
 // The motion queue's counters, since the board started or ResetCounters.
 struct MotionCounters {
-    uint64_t executed = 0;      // timed entries consumed (markers not counted)
-    uint64_t movesAccepted = 0; // MOVE packets queued
-    uint64_t movesRefused = 0;  // MOVE packets answered with a status other than 0
+    uint64_t executed = 0;       // timed entries consumed (markers not counted)
+    uint64_t movesAccepted = 0;  // MOVE packets acknowledged with 0 (discarded ones included)
+    uint64_t movesDiscarded = 0; // of them dropped because the probe had touched
+    uint64_t movesRefused = 0;   // MOVE packets answered with a status other than 0
     uint64_t underruns = 0;
     int32_t queueDepth = 0; // entries queued now, markers included
     int32_t minFree = 1024; // fewest free entries seen
@@ -103,7 +104,7 @@ struct MotionView {
     std::array<int32_t, 4> positions{};
     int32_t moveId = 0;     // the executing entry's (the last timed entry consumed)
     int32_t gcodeLine = 0;  // the executing entry's
-    bool stopped = true;    // queue empty and motors still (STAT flag bit 13)
+    bool stopped = true;    // queue empty, no motor homing (STAT flag bit 13)
     bool threading = false; // between executed threading markers (bit 12)
     uint32_t drivenOutputs = 0;
     uint32_t deviceTimeMs = 0; // the board clock of this view
@@ -111,6 +112,59 @@ struct MotionView {
     BoardCfgView cfg;
     std::array<int32_t, 4> accelerations{}; // steps/s^2, from the last CFG
     std::string recordPath;                 // empty: not recording
+};
+
+// Per-motor homing states (STAT bytes 32..35). A queued motor reports 1;
+// once started, 3..13 while it runs, then 14 or a failure (15 and above),
+// which stays until the plug-in releases the motor (HOME "motor done").
+enum HomingCode : uint8_t {
+    kHomingIdle = 0,
+    kHomingQueued = 1,
+    kHomingAccelerating = 3, // towards the switch, at the homing acceleration
+    kHomingSeeking = 4,      // at the homing velocity
+    kHomingPassing = 5,      // the switch is active: decelerating past it
+    kHomingBackingOff = 6,   // reversed, at the back-off velocity until the switch releases
+    kHomingClearing = 7,     // the clear distance beyond the release edge
+    kHomingStopping = 13,    // ramping down after a fault; its code follows
+    kHomingDone = 14,
+    kHomingDisabled = 15,    // the enable dropped (stopped at once)
+    kHomingEStop = 16,       // the e-stop tripped (stopped at once)
+    kHomingLimitHit = 17,    // the limit switch ahead became active (stopped at once)
+    kHomingNotFound = 18,    // no switch within the maximum travel (ramped down)
+    kHomingStopped = 19,     // STOP came (ramped down)
+    kHomingNotReleased = 20, // the switch stayed active for the maximum travel (ramped down)
+};
+
+// Switches at physical step positions of a motor's axis.
+enum class SwitchRole {
+    HomeBelow,  // the home switch, active at or below the position
+    HomeAbove,  // the home switch, active at or above it
+    LimitPlus,  // the ++ limit, active at or above it
+    LimitMinus, // the -- limit, active at or below it
+};
+
+// The probe as the plug-in armed it and where it touches.
+struct ProbeView {
+    bool armed = false;
+    bool triggered = false;         // STAT flag bit 0 while armed
+    bool done = false;              // bit 1: every motor at rest since the touch
+    std::array<int32_t, 4> latch{}; // the step counters of the touch, as PLAT gives them
+    bool placed = false;            // a probe switch is set (SetProbe)
+    int motor = 0;
+    int32_t position = 0;
+    bool activeBelow = true;
+};
+
+struct SpindleView {
+    uint32_t value = 0;        // the output value last set (STAT bytes 52..55)
+    float commandedRpm = 0.0f; // SPND's RPM
+    double load = 1.0;         // the target is the commanded RPM times this
+    float targetRpm = 0.0f;
+    float actualRpm = 0.0f;    // the simulated spindle's speed now
+    float measuredRpm = 0.0f;  // what STAT reports (bytes 60..63)
+    int32_t encoder = 0;       // STAT bytes 64..67
+    uint64_t indexPulses = 0;  // turns since the board started
+    bool threadRpmLow = false; // STAT flag bit 2
 };
 
 struct Counters {
@@ -160,6 +214,8 @@ public:
     void SetInputs(uint32_t bits);
     // One input bit (0..31); EINVAL for another bit.
     int SetInput(int bit, bool on);
+    // The pins as STAT reports them: these bits, with the pins of the
+    // switches, the probe and the spindle's index driven by them.
     uint32_t Inputs() const;
     // Motor step positions; the motion queue moves them from there.
     void SetPositions(const std::array<int32_t, 4>& steps);
@@ -169,11 +225,15 @@ public:
     // STAT reports this many free entries instead of the queue's own count;
     // a negative value returns to the queue's count (the default).
     void SetFreeEntries(int32_t entries);
+    // Until homing next changes a motor's state.
     void SetHomingStates(const std::array<uint8_t, 4>& states);
     // Bits 12 (threading) and 13 (device stopped) come from the motion
-    // queue, whatever is set here.
+    // queue, whatever is set here; bits 0..2 (probe, threading RPM) are
+    // the board's own ORed with these.
     void SetStatusFlags(uint16_t flags);
     void SetOutputFlags(uint16_t flags);
+    // The reported output value and measured RPM, until the simulated
+    // spindle next changes them; the encoder counts on from the count set.
     void SetSpindle(uint32_t value, float rpm);
     void SetEncoder(int32_t counts);
     void SetGcodeLine(int32_t line);
@@ -181,8 +241,38 @@ public:
     // (at most 119 characters reach the wire).
     void RaiseSystemError(uint32_t code, const std::string& text);
     void ClearSystemError();
-    // Latched probe positions, returned by PLAT.
+    // Latched probe positions, returned by PLAT (a probe touch latches anew).
     void SetLatch(const std::array<int32_t, 4>& steps);
+
+    // --- The machine's switches, probe, homing and spindle ---
+    // Positions are physical steps: the step counter plus an offset that
+    // only SPOS changes (SetPositions moves the motors, offset kept). The
+    // switches drive the pins the signal map names for their role, at the
+    // role's active level; other pins keep what SetInputs gave them.
+    // EINVAL for a motor outside 0..3.
+    int SetSwitch(int motor, SwitchRole role, int32_t position);
+    int ClearSwitches(int motor); // home and both limits of the motor
+    int SetProbe(int motor, int32_t position, bool activeBelow);
+    void ClearProbe();
+    // Most steps a homing seek (or back-off) makes before the motor fails;
+    // 0 (the default): no limit.
+    void SetHomeTravel(uint32_t steps);
+    uint32_t HomeTravel() const;
+    uint8_t HomingState(int motor) const; // 0 for a motor outside 0..3
+    std::array<uint8_t, 4> HomingStates() const;
+    int32_t PhysicalPosition(int motor) const; // 0 for a motor outside 0..3
+    std::array<int32_t, 4> PhysicalPositions() const;
+    ProbeView Probe() const;
+    // The spindle's target is the commanded RPM times the load factor
+    // (0..kMaxSpindleLoad; default 1). EINVAL outside that range.
+    static constexpr double kMaxSpindleLoad = 10.0;
+    int SetSpindleLoad(double factor);
+    SpindleView Spindle() const;
+    float SpindleRpm() const; // measured, as STAT reports it
+    int32_t Encoder() const;
+    // Forces STAT flag bit 2 (threading RPM too low) on, or ends the force;
+    // off also clears a low RPM the board found while threading.
+    void SetThreadRpmLow(bool on);
 
     // --- What the plug-in told the board ---
     uint32_t Outputs() const;  // the bits of the last OUTP

@@ -52,7 +52,7 @@ struct BoardSim::Impl {
     const int64_t startMs; // the device clock counts from here
     // The device clock now, in milliseconds.
     uint32_t DeviceMs() const { return uint32_t(NowMs() - startMs); }
-    // Brings the motion up to now; stateLock held. Every reader of the
+    // Brings the machine up to now; stateLock held. Every reader of the
     // machine calls it first, so what it reads is exact to the millisecond.
     void AdvanceLocked();
 
@@ -82,8 +82,8 @@ struct BoardSim::Impl {
     // Ends the thread after closing every link.
     void StopThread();
 
-    // While motion runs, the serving thread wakes this often even without
-    // requests, so an underrun and the execution record keep up with time.
+    // While the machine is not idle, the serving thread wakes this often
+    // even without requests, so the execution record keeps up with time.
     static constexpr int kMotionWakeMs = 4;
 
     // Serving-thread side (ServingLoop.cpp).

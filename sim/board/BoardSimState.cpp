@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "MachineInputs.h"
 #include "SignalMap.h"
 
 namespace boardsim {
@@ -36,7 +37,7 @@ int BoardSim::SetInput(int bit, bool on) {
     return 0;
 }
 uint32_t BoardSim::Inputs() const {
-    return Locked(*impl_, [](MachineState& m) { return m.inputs; });
+    return Locked(*impl_, [](MachineState& m) { return EffectiveInputs(m); });
 }
 void BoardSim::SetPositions(const std::array<int32_t, 4>& steps) {
     Locked(*impl_, [&](MachineState& m) { m.positions = steps; });

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 
+#include "HomingCommands.h"
+#include "MachineLayout.h"
 #include "MotionCommands.h"
+#include "ProbeCommands.h"
 #include "SessionCommands.h"
 #include "SignalMap.h"
+#include "SpindleCommands.h"
 
 namespace boardsim {
 
@@ -29,6 +33,10 @@ const CommandEntry kTable[] = {
     {proto::kSTOP, Fixed(motion::kStopSize), RunsIn::Application, HandleStop},
     {proto::kSPOS, Fixed(motion::kSposSize), RunsIn::Application, HandleSpos},
     {proto::kCFG, Fixed(motion::kCfgSize), RunsIn::Application, HandleCfg},
+    {proto::kHOME, Fixed(proto::home::kSize), RunsIn::Application, HandleHome},
+    {proto::kPROB, Fixed(proto::prob::kSize), RunsIn::Application, HandleProb},
+    {proto::kSPND, Fixed(proto::spnd::kSize), RunsIn::Application, HandleSpnd},
+    {proto::kEPOS, Fixed(proto::epos::kSize), RunsIn::Application, HandleEpos},
 };
 
 } // namespace

@@ -61,6 +61,42 @@ bool ParseUnsigned(std::string_view word, int base, uint64_t max, uint64_t* out)
     return true;
 }
 
+// A signed decimal within int32_t.
+bool ParseSigned(std::string_view word, int32_t* out) {
+    const bool negative = !word.empty() && word[0] == '-';
+    if (negative)
+        word.remove_prefix(1);
+    uint64_t magnitude = 0;
+    if (!ParseUnsigned(word, 10, negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX),
+                       &magnitude))
+        return false;
+    *out = int32_t(negative ? -int64_t(magnitude) : int64_t(magnitude));
+    return true;
+}
+
+// "D", "D." or "D.D" in decimal digits, no sign or exponent, at most max.
+bool ParseFactor(std::string_view word, double max, double* out) {
+    const size_t dot = word.find('.');
+    const std::string_view whole = word.substr(0, dot);
+    const std::string_view part = dot == word.npos ? std::string_view() : word.substr(dot + 1);
+    constexpr size_t kMaxDigits = 9;
+    if (whole.empty() || whole.size() > kMaxDigits || part.size() > kMaxDigits)
+        return false;
+    uint64_t w = 0;
+    uint64_t f = 0;
+    if (!ParseUnsigned(whole, 10, UINT32_MAX, &w) ||
+        (!part.empty() && !ParseUnsigned(part, 10, UINT32_MAX, &f)))
+        return false;
+    double scale = 1.0;
+    for (size_t i = 0; i < part.size(); ++i)
+        scale *= 10.0;
+    const double value = double(w) + double(f) / scale;
+    if (value > max)
+        return false;
+    *out = value;
+    return true;
+}
+
 struct Verb {
     const char* name;
     ControlOp op;
@@ -87,6 +123,11 @@ constexpr Verb kVerbs[] = {
     {"record", ControlOp::Record},
     {"status", ControlOp::Status},
     {"quit", ControlOp::Quit},
+    {"switch", ControlOp::Switch},
+    {"home-travel", ControlOp::HomeTravel},
+    {"probe", ControlOp::Probe},
+    {"spindle-load", ControlOp::SpindleLoad},
+    {"thread-rpm-low", ControlOp::ThreadRpmLow},
 };
 
 ParsedControl Fail(std::string why) {
@@ -107,6 +148,21 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
             return Fail(name + ": missing " + what);
         if (!ParseUnsigned(word, base, max, out))
             return Fail(name + ": bad " + what + " '" + std::string(word) + "'");
+        return ParsedControl{true, {}, {}};
+    };
+    auto position = [&](int32_t* out) {
+        std::string_view word = NextWord(rest);
+        if (word.empty())
+            return Fail(name + ": missing POS");
+        if (!ParseSigned(word, out))
+            return Fail(name + ": bad POS '" + std::string(word) + "'");
+        return ParsedControl{true, {}, {}};
+    };
+    auto belowOrAbove = [&](bool* below) {
+        const std::string_view word = NextWord(rest);
+        if (word != "below" && word != "above")
+            return Fail(name + ": expected below or above after POS");
+        *below = word == "below";
         return ParsedControl{true, {}, {}};
     };
     uint64_t v = 0;
@@ -199,6 +255,64 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
         if (word != "on" && word != "off")
             return Fail("silent: expected on or off");
         c.on = word == "on";
+        break;
+    }
+    case ControlOp::Switch: {
+        if (r = number(10, 3, "MOTOR (0..3)", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        const std::string_view kind = NextWord(rest);
+        if (kind == "off") {
+            c.op = ControlOp::SwitchesOff;
+            break;
+        }
+        if (kind != "home" && kind != "limit+" && kind != "limit-")
+            return Fail("switch: expected home, limit+, limit- or off after MOTOR");
+        if (r = position(&c.position); !r.ok)
+            return r;
+        if (kind == "home") {
+            bool below = true;
+            if (r = belowOrAbove(&below); !r.ok)
+                return r;
+            c.role = below ? SwitchRole::HomeBelow : SwitchRole::HomeAbove;
+        } else {
+            c.role = kind == "limit+" ? SwitchRole::LimitPlus : SwitchRole::LimitMinus;
+        }
+        break;
+    }
+    case ControlOp::Probe: {
+        std::string_view after = rest;
+        if (NextWord(after) == "off") {
+            c.op = ControlOp::ProbeOff;
+            rest = after;
+            break;
+        }
+        if (r = number(10, 3, "MOTOR (0..3) or off", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        if (r = position(&c.position); !r.ok)
+            return r;
+        if (r = belowOrAbove(&c.on); !r.ok)
+            return r;
+        break;
+    }
+    case ControlOp::HomeTravel:
+        if (r = number(10, UINT32_MAX, "STEPS", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::SpindleLoad: {
+        const std::string_view word = NextWord(rest);
+        if (!ParseFactor(word, BoardSim::kMaxSpindleLoad, &c.factor))
+            return Fail("spindle-load: expected FACTOR (0 to 10, e.g. 0.75), not '" +
+                        std::string(word) + "'");
+        break;
+    }
+    case ControlOp::ThreadRpmLow: {
+        const std::string_view word = NextWord(rest);
+        if (word != "0" && word != "1")
+            return Fail("thread-rpm-low: expected 0 or 1");
+        c.on = word == "1";
         break;
     }
     default:

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "BoardSim.h"
+
 namespace boardsim {
 
 enum class ControlOp {
@@ -29,14 +31,27 @@ enum class ControlOp {
     Record,        // record FILE | record off
     Status,        // status
     Quit,          // quit
+    // The machine's switches, homing, probe and spindle (positions in
+    // physical steps, signed):
+    Switch,       // switch MOTOR home POS below|above | switch MOTOR limit+|limit- POS
+    SwitchesOff,  // switch MOTOR off
+    HomeTravel,   // home-travel STEPS    (0: no limit)
+    Probe,        // probe MOTOR POS below|above
+    ProbeOff,     // probe off
+    SpindleLoad,  // spindle-load FACTOR  (0..10, e.g. 0.75)
+    ThreadRpmLow, // thread-rpm-low 0|1
 };
 
 struct ControlCommand {
     ControlOp op = ControlOp::Status;
     uint32_t number = 0; // the HEX, BIT, CODE, N or K; for fault commands 0 clears
     int32_t value = 0;   // refusal status, delay milliseconds, runt length (0: default)
-    bool on = false;     // silent; input's level; record (off: false)
+    bool on = false;     // silent; input's level; record (off: false); thread-rpm-low
     std::string text;    // syserr and msg; record's FILE
+    // switch and probe: MOTOR in number, POS here, below (true) or above in on.
+    int32_t position = 0;
+    SwitchRole role = SwitchRole::HomeBelow; // switch
+    double factor = 1.0;                     // spindle-load
 };
 
 struct ParsedControl {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ControlMachine.h"
 #include "Protocol.h"
 
 namespace boardsim {
@@ -148,6 +149,7 @@ std::string StatusWords(const BoardSim& board) {
     for (const auto& p : perCode)
         add(p.key, num(board.RequestCount(p.code)));
     AddMotionWords(board, add);
+    AppendMachineWords(board, s);
     return s;
 }
 
@@ -208,6 +210,14 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         if (quit != nullptr)
             *quit = true;
         return "ok quit";
+    case ControlOp::Switch:
+    case ControlOp::SwitchesOff:
+    case ControlOp::HomeTravel:
+    case ControlOp::Probe:
+    case ControlOp::ProbeOff:
+    case ControlOp::SpindleLoad:
+    case ControlOp::ThreadRpmLow:
+        return ExecuteMachineControl(board, c);
     }
     return "error unhandled command";
 }

@@ -1,7 +1,7 @@
 // Request dispatch through the command table.
 #include "Firmware.h"
 
-#include "MotionExecutor.h"
+#include "MachineLoop.h"
 
 namespace boardsim {
 
@@ -21,7 +21,7 @@ uint64_t Firmware::RequestCount(uint32_t code) const {
 
 void Firmware::Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
                       Answer& answer, bool cut) {
-    AdvanceMotion(machine, deviceTimeMs);
+    AdvanceMachine(machine, deviceTimeMs);
     Dispatch(data, len, machine, deviceTimeMs, answer, cut);
     // Every MOVE is counted, whichever check refused it.
     if (data != nullptr && len >= 4 && proto::GetU32(data) == proto::kMOVE &&

@@ -20,7 +20,7 @@ public:
     // data holds len bytes (already cut to LargestRequest(); `cut` says
     // that bytes were lost, and a known command is then refused for its
     // size). A packet too short to carry a command code is counted and not
-    // answered. The motion is first brought up to deviceTimeMs.
+    // answered. The machine is first brought up to deviceTimeMs.
     void Handle(const uint8_t* data, size_t len, MachineState& machine, uint32_t deviceTimeMs,
                 Answer& answer, bool cut = false);
 

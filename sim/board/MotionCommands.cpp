@@ -5,40 +5,51 @@
 
 #include <algorithm>
 
+#include "HomingExecutor.h"
 #include "MotionExecutor.h"
+#include "ProbeMonitor.h"
 #include "SignalMap.h"
 
 namespace boardsim {
 
+// After the probe touched, MOVEs are acknowledged and dropped, so the
+// plug-in's stream runs out without errors while the motors stop.
 void HandleMove(BoardContext& ctx, const Request& request, Answer& answer) {
     MachineState& m = ctx.machine;
     MotionState& s = m.motion;
     const uint32_t count = request.Word();
     const size_t held = (request.len - motion::kMoveEntriesAt) / motion::kMoveEntrySize;
     int32_t status = proto::PKT_OK;
+    bool discard = false;
     if (count < 1 || count > motion::kMoveMaxEntries || count != held)
         status = proto::PKT_INVALID_PARAM;
     else if (!m.enabled)
         status = EStopActive(m) ? proto::PKT_ESTOP_ACTIVE : motion::kNotAllowed;
+    else if (ProbeDiscardsMoves(m))
+        discard = true;
+    else if (m.homing.AnyMoving())
+        status = motion::kNotAllowed; // homing owns the motors
     else if (s.run == MotionState::Run::Ramping)
         status = motion::kNotAllowed; // stopping on its own after an underrun
     else if (s.queue.Free() < count)
         status = motion::kQueueFull;
-    if (status != proto::PKT_OK) {
-        MakeAck(answer, proto::kMOVE, status);
+    MakeAck(answer, proto::kMOVE, status);
+    if (discard)
+        ++s.counters.movesDiscarded;
+    if (status != proto::PKT_OK || discard)
         return;
-    }
     MotionEntry entries[motion::kMoveMaxEntries];
     for (size_t k = 0; k < count; ++k)
         entries[k] =
             ReadMotionEntry(request.data + motion::kMoveEntriesAt + motion::kMoveEntrySize * k);
     QueueMotion(m, entries, count);
-    MakeAck(answer, proto::kMOVE, proto::PKT_OK);
 }
 
-// A board must always be able to stop, so STOP is never refused.
+// A board must always be able to stop, so STOP is never refused. Homing
+// motors ramp down and fail.
 void HandleStop(BoardContext& ctx, const Request& request, Answer& answer) {
     RequestStop(ctx.machine);
+    StopHoming(ctx.machine);
     MakeAck(answer, proto::kSTOP, proto::PKT_OK);
 }
 

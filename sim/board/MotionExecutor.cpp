@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "StepMath.h"
+
 namespace boardsim {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 using Run = MotionState::Run;
 
 // A ramp's velocities are in millionths of a step per millisecond.
-constexpr int64_t kRampScale = 1000000;
+constexpr int64_t kRampScale = kMicroSteps;
 
 void Comment(MotionState& s, const std::string& text) {
     if (s.record != nullptr)
@@ -30,10 +32,6 @@ void Sample(MotionState& s, uint32_t t, int32_t moveId, int32_t line,
 void FlushRecord(MotionState& s) {
     if (s.record != nullptr)
         s.record->Flush();
-}
-
-int32_t AddSteps(int32_t position, int64_t steps) {
-    return int32_t(uint32_t(position) + uint32_t(uint64_t(steps)));
 }
 
 void Stop(MotionState& s, const char* event) {
@@ -108,6 +106,17 @@ void RampTick(MachineState& m, uint32_t t) {
     Sample(s, t, m.moveId, m.gcodeLine, deltas, m.positions);
 }
 
+// Decelerates from the last sample; a motor without an acceleration stops dead.
+void StartRamp(MotionState& s) {
+    s.stopRequested = false;
+    s.threading = false;
+    for (size_t i = 0; i < s.rampVelocity.size(); ++i) {
+        s.rampVelocity[i] = s.accelerations[i] > 0 ? int64_t(s.lastDeltas[i]) * kRampScale : 0;
+        s.rampFraction[i] = 0;
+    }
+    s.run = Run::Ramping;
+}
+
 // The queue ran dry while moving and nobody said STOP: a real step generator
 // cannot stop a motor at speed, so it decelerates from the last sample.
 void Underrun(MachineState& m, uint32_t t) {
@@ -116,13 +125,7 @@ void Underrun(MachineState& m, uint32_t t) {
     m.systemErrorCode = motion::kUnderrunError;
     m.systemErrorText = kUnderrunText + std::to_string(m.moveId);
     Comment(s, "underrun");
-    s.stopRequested = false;
-    s.threading = false;
-    for (size_t i = 0; i < s.rampVelocity.size(); ++i) {
-        s.rampVelocity[i] = s.accelerations[i] > 0 ? int64_t(s.lastDeltas[i]) * kRampScale : 0;
-        s.rampFraction[i] = 0;
-    }
-    s.run = Run::Ramping;
+    StartRamp(s);
     RampTick(m, t);
 }
 
@@ -163,23 +166,13 @@ void NoteFree(MotionState& s) {
 
 } // namespace
 
-void AdvanceMotion(MachineState& m, uint32_t nowMs) {
-    MotionState& s = m.motion;
-    if (!s.clockStarted) {
-        s.clockMs = nowMs;
-        s.clockStarted = true;
-        return;
-    }
-    uint32_t elapsed = nowMs - s.clockMs;
-    if (elapsed == 0 || elapsed > 0x7FFFFFFFu)
-        return;
-    while (elapsed > 0 && s.run != Run::Stopped) {
-        ++s.clockMs;
-        --elapsed;
-        Tick(m, s.clockMs);
-    }
-    s.clockMs = nowMs;
-    FlushRecord(s);
+void MotionTick(MachineState& m, uint32_t t) {
+    if (m.motion.run != Run::Stopped)
+        Tick(m, t);
+}
+
+void FlushMotionRecord(MachineState& m) {
+    FlushRecord(m.motion);
 }
 
 void QueueMotion(MachineState& m, const MotionEntry* entries, size_t count) {
@@ -218,8 +211,25 @@ void FlushMotion(MachineState& m) {
     FlushRecord(s);
 }
 
+void HaltMotion(MachineState& m) {
+    MotionState& s = m.motion;
+    s.queue.Clear();
+    if (s.run == Run::Moving) {
+        StartRamp(s);
+        Comment(s, "probe halt");
+    } else if (s.run == Run::Stopped) {
+        s.stopRequested = false;
+    }
+    FlushRecord(s);
+}
+
+// The counter is renamed; the motor stays where it is on the machine, so
+// its physical offset takes up the difference.
 void SetMotorPosition(MachineState& m, int motor, int32_t position) {
-    m.positions[size_t(motor)] = position;
+    const size_t i = size_t(motor);
+    int32_t& offset = m.switches.offsets[i];
+    offset = int32_t(uint32_t(offset) + uint32_t(m.positions[i]) - uint32_t(position));
+    m.positions[i] = position;
     Comment(m.motion, "spos m=" + std::to_string(motor) + " " + std::to_string(position));
     FlushRecord(m.motion);
 }
@@ -230,7 +240,7 @@ int32_t FreeEntriesReported(const MachineState& m) {
 }
 
 bool DeviceStopped(const MachineState& m) {
-    return m.motion.run == Run::Stopped;
+    return m.motion.run == Run::Stopped && !m.homing.AnyMoving();
 }
 
 uint16_t MotionStatusFlags(const MachineState& m) {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "Clock.h"
-#include "MotionExecutor.h"
+#include "MachineLoop.h"
 
 namespace boardsim {
 
@@ -30,7 +30,7 @@ void SleepMs(int ms) {
 } // namespace
 
 void BoardSim::Impl::AdvanceLocked() {
-    AdvanceMotion(machine, DeviceMs());
+    AdvanceMachine(machine, DeviceMs());
 }
 
 void BoardSim::Impl::Serve() {
@@ -40,7 +40,7 @@ void BoardSim::Impl::Serve() {
         {
             std::lock_guard<std::mutex> lock(stateLock);
             AdvanceLocked();
-            motionRuns = !boardsim::DeviceStopped(machine);
+            motionRuns = !MachineIdle(machine);
         }
         const int64_t now = NowMs();
         fds.clear();

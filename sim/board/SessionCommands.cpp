@@ -1,12 +1,12 @@
-// The session commands that set or read a little state: ENAB, ECHO, EMSG,
-// OUTP and PLAT. STAT and INFO have files of their own.
+// The session commands that set or read a little state: ENAB, ECHO, EMSG
+// and OUTP. STAT and INFO have files of their own.
 #include "SessionCommands.h"
 
 #include "MotionWire.h"
 
 #include <algorithm>
 
-#include "MotionExecutor.h"
+#include "MachineLoop.h"
 #include "SignalMap.h"
 
 namespace boardsim {
@@ -15,7 +15,8 @@ namespace boardsim {
 // the plug-in can always bring the board to rest. The sub-command of an
 // accepted request brackets a reconfiguration ("PktTimeout OK" ... "Not OK")
 // or ends the session ("Comms Close", which also disables). Disabled, the
-// board empties its motion queue and stops where it is.
+// board empties its motion queue and stops where it is, fails its homing
+// and turns the spindle's output off.
 void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
     MachineState& m = ctx.machine;
     const uint32_t word = request.Word();
@@ -30,9 +31,10 @@ void HandleEnab(BoardContext& ctx, const Request& request, Answer& answer) {
         MakeAck(answer, proto::kENAB, m.enableRefusal);
         return;
     }
-    m.enabled = enable;
-    if (!enable)
-        FlushMotion(m);
+    if (enable)
+        m.enabled = true;
+    else
+        DropEnable(m, kHomingDisabled);
     // Enabling again acknowledges a stop the board made on its own.
     if (enable && m.systemErrorCode == motion::kUnderrunError) {
         m.systemErrorCode = 0;
@@ -96,12 +98,6 @@ void HandleOutp(BoardContext& ctx, const Request& request, Answer& answer) {
     m.syncMask = proto::GetU32(request.data + 8);
     m.drivenOutputs = (m.drivenOutputs & m.syncMask) | (m.outputs & ~m.syncMask);
     MakeAck(answer, proto::kOUTP, proto::PKT_OK);
-}
-
-void HandlePlat(BoardContext& ctx, const Request& request, Answer& answer) {
-    uint8_t* reply = MakeResponse(answer, proto::kPLAT, proto::kPlatReplySize);
-    for (size_t i = 0; i < ctx.machine.latch.size(); ++i)
-        proto::PutI32(reply + 12 + 4 * i, ctx.machine.latch[i]);
 }
 
 } // namespace boardsim

@@ -1,5 +1,5 @@
 // Handlers of the session commands: enable, status, identity, echo, error
-// message, outputs and the probe latch.
+// message and outputs.
 #pragma once
 
 #include "CommandTable.h"
@@ -12,7 +12,6 @@ void HandleInfo(BoardContext& ctx, const Request& request, Answer& answer);
 void HandleEcho(BoardContext& ctx, const Request& request, Answer& answer);
 void HandleEmsg(BoardContext& ctx, const Request& request, Answer& answer);
 void HandleOutp(BoardContext& ctx, const Request& request, Answer& answer);
-void HandlePlat(BoardContext& ctx, const Request& request, Answer& answer);
 
 // Longest texts the fixed reply fields carry (their terminator excluded).
 constexpr size_t kMaxSerialText = proto::info::kSerialSize - 1;

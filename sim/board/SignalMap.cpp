@@ -2,7 +2,8 @@
 // role is evaluated against the inputs after every change.
 #include "SignalMap.h"
 
-#include "MotionExecutor.h"
+#include "MachineInputs.h"
+#include "MachineLoop.h"
 
 namespace boardsim {
 
@@ -38,22 +39,13 @@ void HandleMap(BoardContext& ctx, const Request& request, Answer& answer) {
 // active-high entry, when clear otherwise. Any one bit at its active level is
 // an e-stop, as any one of several e-stop switches stops the machine.
 bool EStopActive(const MachineState& machine) {
-    const SignalMapView& map = machine.signalMap;
-    if (!map.received)
-        return false;
-    const size_t role = size_t(proto::map::kRoleEStop);
-    const uint32_t mask = map.roleMasks[role];
-    const uint32_t high = map.activeHigh[role];
-    const uint32_t atActiveLevel = ~(machine.inputs ^ high) & mask;
-    return atActiveLevel != 0;
+    return RoleActive(machine, proto::map::kRoleEStop);
 }
 
 // An e-stop drops the enable, and with it the motion, at once.
 void ApplyEStop(MachineState& machine) {
-    if (machine.enabled && EStopActive(machine)) {
-        machine.enabled = false;
-        FlushMotion(machine);
-    }
+    if (machine.enabled && EStopActive(machine))
+        DropEnable(machine, kHomingEStop);
 }
 
 } // namespace boardsim

@@ -1,6 +1,6 @@
-// The signal map the plug-in sends ("MAP ") and the one role the board acts
-// on itself: the e-stop, which keeps the board from being enabled and
-// disables it when it trips.
+// The signal map the plug-in sends ("MAP ") and the e-stop, which keeps the
+// board from being enabled and disables it when it trips. The pins of the
+// other roles the board drives or reads are MachineInputs' concern.
 #pragma once
 
 #include "CommandTable.h"

@@ -2,6 +2,8 @@
 // answers with the first 68 bytes only.
 #include "SessionCommands.h"
 
+#include "MachineInputs.h"
+#include "MachineLoop.h"
 #include "MotionExecutor.h"
 
 namespace boardsim {
@@ -13,7 +15,7 @@ void HandleStat(BoardContext& ctx, const Request& request, Answer& answer) {
 
     const size_t size = ctx.config.oldFirmware ? proto::kStatReplyOldSize : proto::kStatReplySize;
     uint8_t* reply = MakeResponse(answer, proto::kSTAT, size);
-    proto::PutU32(reply + st::kInputs, m.inputs);
+    proto::PutU32(reply + st::kInputs, EffectiveInputs(m));
     for (size_t i = 0; i < m.positions.size(); ++i)
         proto::PutI32(reply + st::kPositions + 4 * i, m.positions[i]);
     proto::PutI32(reply + st::kMoveId, m.moveId);
@@ -24,7 +26,7 @@ void HandleStat(BoardContext& ctx, const Request& request, Answer& answer) {
     proto::PutU32(reply + st::kDeviceTimeMs, ctx.deviceTimeMs);
     const uint16_t motionBits = st::kFlagThreading | st::kFlagStopped;
     proto::PutU16(reply + st::kFlags,
-                  uint16_t((m.statusFlags & ~motionBits) | MotionStatusFlags(m)));
+                  uint16_t((m.statusFlags & ~motionBits) | MachineStatusFlags(m)));
     proto::PutU16(reply + st::kOutputFlags, m.outputFlags);
     proto::PutU32(reply + st::kSpindleValue, m.spindleValue);
     proto::PutU32(reply + st::kOutputsDriven, m.drivenOutputs);

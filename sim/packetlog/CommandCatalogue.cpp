@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "MachineLayout.h"
 #include "PacketDecoders.h"
 #include "Protocol.h"
 
@@ -10,16 +11,9 @@ namespace packetlog {
 
 namespace {
 
-constexpr size_t kMoveEntrySize = 40;
-constexpr size_t kMoveMaxEntries = 12;
+constexpr size_t kMoveEntrySize = proto::move::kEntrySize;
+constexpr size_t kMoveMaxEntries = proto::move::kMaxEntries;
 constexpr size_t kProgSize = 264;
-constexpr size_t kStopSize = 8;
-constexpr size_t kSposSize = 24;
-constexpr size_t kHomeSize = 52;
-constexpr size_t kProbSize = 12;
-constexpr size_t kSpndSize = 12;
-constexpr size_t kEposSize = 8;
-constexpr size_t kCfgSize = 76;
 constexpr size_t kBootSize = 8;
 
 const CommandShape kCommands[] = {
@@ -37,15 +31,15 @@ const CommandShape kCommands[] = {
     // A firmware block is answered by a data block of the same size.
     {proto::kPROG, "PROG", kProgSize, kProgSize, 0, DecodeProgRequest, DecodeAck, false},
     {proto::kMOVE, "MOVE", 0, 0, 0, DecodeMoveRequest, nullptr, false},
-    {proto::kSTOP, "STOP", kStopSize, 0, 0, DecodeStopRequest, nullptr, false},
-    {proto::kSPOS, "SPOS", kSposSize, 0, 0, DecodeSposRequest, nullptr, false},
-    {proto::kHOME, "HOME", kHomeSize, 0, 0, DecodeHomeRequest, nullptr, false},
-    {proto::kPROB, "PROB", kProbSize, 0, 0, DecodeProbRequest, nullptr, false},
+    {proto::kSTOP, "STOP", proto::kStopSize, 0, 0, DecodeStopRequest, nullptr, false},
+    {proto::kSPOS, "SPOS", proto::spos::kSize, 0, 0, DecodeSposRequest, nullptr, false},
+    {proto::kHOME, "HOME", proto::home::kSize, 0, 0, DecodeHomeRequest, nullptr, false},
+    {proto::kPROB, "PROB", proto::prob::kSize, 0, 0, DecodeProbRequest, nullptr, false},
     {proto::kPLAT, "PLAT", proto::kPlatRequestSize, proto::kPlatReplySize, 0, DecodeCodeOnlyRequest,
      DecodePlatReply, false},
-    {proto::kSPND, "SPND", kSpndSize, 0, 0, DecodeSpndRequest, nullptr, false},
-    {proto::kEPOS, "EPOS", kEposSize, 0, 0, DecodeEposRequest, nullptr, false},
-    {proto::kCFG, "CFG ", kCfgSize, 0, 0, DecodeCfgRequest, nullptr, false},
+    {proto::kSPND, "SPND", proto::spnd::kSize, 0, 0, DecodeSpndRequest, nullptr, false},
+    {proto::kEPOS, "EPOS", proto::epos::kSize, 0, 0, DecodeEposRequest, nullptr, false},
+    {proto::kCFG, "CFG ", proto::cfg::kSize, 0, 0, DecodeCfgRequest, nullptr, false},
     {proto::kMAP, "MAP ", proto::kMapSize, 0, 0, DecodeMapRequest, nullptr, false},
     {proto::kMSG, "MSG ", 0, 0, 0, nullptr, DecodeDeviceMessage, true},
 };

@@ -1,9 +1,10 @@
 // Fields of the motion packets: segments, stop, positions, homing, probing,
-// spindle and encoder. The layouts are fixed by the firmware; the offsets are
-// written out here because nothing else in the bench reads these packets.
+// spindle and encoder. The MOVE, STOP and SPOS offsets are written out here;
+// the machine packets' come from the wire layouts both ends share.
 #include <algorithm>
 #include <string>
 
+#include "MachineLayout.h"
 #include "PacketDecoders.h"
 
 namespace packetlog {
@@ -17,8 +18,6 @@ constexpr size_t kMoveMaxEntries = 12;
 constexpr int32_t kSyncOutputMarker = -999;
 constexpr int32_t kThreadingStartMarker = -998;
 constexpr int32_t kThreadingStopMarker = -997;
-// The HOME word that starts the queued motors instead of queueing one.
-constexpr int32_t kHomeStartQueue = -1;
 
 void MoveEntry(const PacketView& packet, size_t at, FieldList& fields) {
     const int32_t id = packet.I32(at);
@@ -66,47 +65,68 @@ void DecodeSposRequest(const PacketView& packet, FieldList& fields) {
     fields.I32Array("pos", packet, 4);
 }
 
+// The queue request's fields; a motor-done request repeats the queued
+// packet with direction, velocity and acceleration 0, so it shows the rest.
 void DecodeHomeRequest(const PacketView& packet, FieldList& fields) {
-    const int32_t motor = packet.I32(4);
-    if (motor == kHomeStartQueue) {
+    namespace hm = proto::home;
+    const int32_t motor = packet.I32(hm::kMotor);
+    if (motor == hm::kStartQueue) {
         fields.Word("request", "start");
+        for (size_t at = hm::kDirection; at < hm::kSize; at += 4) {
+            if (packet.I32(at) != 0) {
+                fields.Raw("(fields after the motor not 0)");
+                break;
+            }
+        }
         return;
     }
-    // A motor-done request is the queued packet with these three cleared.
-    const bool done = packet.I32(8) == 0 && packet.I32(16) == 0 && packet.I32(20) == 0;
+    const bool done = packet.I32(hm::kVelocity) == 0 && packet.I32(hm::kAcceleration) == 0;
     fields.Word("request", done ? "done" : "queue");
     fields.Int("motor", motor);
-    fields.Int("dir", packet.I32(8));
-    fields.Int("stepsPerInch", packet.I32(12));
-    fields.Int("vel", packet.I32(16));
-    fields.Int("accel", packet.I32(20));
-    fields.Int("vel/4", packet.I32(24));
-    fields.Int("accel28", packet.I32(28));
-    fields.Int("f32", packet.I32(32));
-    fields.Int("f36", packet.I32(36));
-    fields.Int("stepsPerInch40", packet.I32(40));
-    fields.Int("f44", packet.I32(44));
-    fields.Int("f48", packet.I32(48));
+    const int32_t direction = packet.I32(hm::kDirection);
+    if (!done && (direction == 0 || direction == 1))
+        fields.Word("dir", direction == 1 ? "plus" : "minus");
+    else if (!done || direction != 0)
+        fields.Int("dir", direction);
+    fields.Int("stepsPerInch", packet.I32(hm::kStepsPerInch));
+    if (!done) {
+        fields.Int("vel", packet.I32(hm::kVelocity));
+        fields.Int("accel", packet.I32(hm::kAcceleration));
+    }
+    fields.Int("backOffVel", packet.I32(hm::kBackOffVelocity));
+    fields.Int("backOffAccel", packet.I32(hm::kBackOffAcceleration));
+    fields.Int("p32", packet.I32(hm::kParam500a));
+    fields.Int("p36", packet.I32(hm::kParam500b));
+    // The second copy of steps per inch, shown only when it differs.
+    if (packet.I32(hm::kStepsPerInch2) != packet.I32(hm::kStepsPerInch))
+        fields.Int("stepsPerInch40", packet.I32(hm::kStepsPerInch2));
+    fields.Int("backOff", packet.I32(hm::kBackOffDistance));
+    fields.Int("clear", packet.I32(hm::kClearDistance));
 }
 
 void DecodeProbRequest(const PacketView& packet, FieldList& fields) {
-    fields.Int("arm", packet.U32(4));
+    const uint32_t arm = packet.U32(proto::prob::kArm);
+    if (arm <= 1)
+        fields.Word("probe", arm == 1 ? "arm" : "disarm");
+    else
+        fields.Int("probe", arm);
     if (packet.U32(8) != 0)
         fields.Hex("w8", packet.U32(8));
 }
 
 void DecodePlatReply(const PacketView& packet, FieldList& fields) {
     DecodeAck(packet, fields);
-    fields.I32Array("latch", packet, 12);
+    fields.I32Array("latch", packet, proto::plat::kLatched);
 }
 
+// The value is a PWM duty or a frequency as the CFG says; the log cannot tell.
 void DecodeSpndRequest(const PacketView& packet, FieldList& fields) {
-    fields.Int("value", packet.U32(4));
-    fields.Float("rpm", packet.F32(8));
+    fields.Int("value", packet.U32(proto::spnd::kValue));
+    fields.Float("rpm", packet.F32(proto::spnd::kRpm));
 }
 
 void DecodeEposRequest(const PacketView& packet, FieldList& fields) {
-    fields.Int("count", packet.I32(4));
+    fields.Int("count", packet.I32(proto::epos::kCount));
 }
 
 } // namespace packetlog

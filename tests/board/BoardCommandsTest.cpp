@@ -37,6 +37,11 @@ std::vector<ReplyCase> ReplyCases() {
         {"stop", Sized("STOP", 8), proto::kAckSize, proto::PKT_OK},
         {"spos", Sized("SPOS", 24), proto::kAckSize, proto::PKT_OK},
         {"cfg", Sized("CFG ", 76), proto::kAckSize, proto::PKT_OK},
+        // Zeros: motor 0 done (nothing to release), disarm, spindle off.
+        {"home", Sized("HOME", 52), proto::kAckSize, proto::PKT_OK},
+        {"prob", Sized("PROB", 12), proto::kAckSize, proto::PKT_OK},
+        {"spnd", Sized("SPND", 12), proto::kAckSize, proto::PKT_OK},
+        {"epos without an encoder", Sized("EPOS", 8), proto::kAckSize, 9},
         {"unknown code", Sized("ZZZZ", 8), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"unknown code only", Sized("QQQQ", 4), proto::kAckSize, proto::PKT_UNKNOWN_COMMAND},
         {"enab short", Sized("ENAB", 4), proto::kAckSize, proto::PKT_BAD_SIZE},
@@ -51,6 +56,10 @@ std::vector<ReplyCase> ReplyCases() {
         {"stop long", Sized("STOP", 12), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"spos short", Sized("SPOS", 20), proto::kAckSize, proto::PKT_BAD_SIZE},
         {"cfg long", Sized("CFG ", 80), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"home short", Sized("HOME", 48), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"prob long", Sized("PROB", 16), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"spnd short", Sized("SPND", 8), proto::kAckSize, proto::PKT_BAD_SIZE},
+        {"epos long", Sized("EPOS", 12), proto::kAckSize, proto::PKT_BAD_SIZE},
         // Beyond the largest request (a MOVE of 12 entries, 488 bytes).
         {"stat oversized", Sized("STAT", 600), proto::kAckSize, proto::PKT_BAD_SIZE},
     };
@@ -71,7 +80,7 @@ TEST_P(BoardCommandsTest, EveryCommandAnswersWithItsCodeSizeAndStatus) {
     EXPECT_EQ(ReplyCases().size(), n.requests);
     EXPECT_EQ(ReplyCases().size(), n.replies);
     EXPECT_EQ(2u, n.unknownRequests);
-    EXPECT_EQ(13u, n.badSize);
+    EXPECT_EQ(17u, n.badSize);
     EXPECT_EQ(1u, n.badCrc);
     EXPECT_EQ(1u, n.oversized);
     EXPECT_EQ(3u, board_->RequestCount(proto::kSTAT));

@@ -61,6 +61,12 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
         {"record  offset.txt ", ControlOp::Record, 0, 0, true, "offset.txt"},
         {"record /" + std::string(300, 'r'), ControlOp::Record, 0, 0, true,
          "/" + std::string(300, 'r')},
+        {"switch 0 off", ControlOp::SwitchesOff, 0, 0, false, ""},
+        {"home-travel 0", ControlOp::HomeTravel, 0, 0, false, ""},
+        {"home-travel 4294967295", ControlOp::HomeTravel, 0xFFFFFFFFu, 0, false, ""},
+        {"probe off", ControlOp::ProbeOff, 0, 0, false, ""},
+        {"thread-rpm-low 1", ControlOp::ThreadRpmLow, 0, 0, true, ""},
+        {"thread-rpm-low 0", ControlOp::ThreadRpmLow, 0, 0, false, ""},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -71,6 +77,49 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
         EXPECT_EQ(c.value, p.command.value);
         EXPECT_EQ(c.on, p.command.on);
         EXPECT_EQ(c.text, p.command.text);
+    }
+}
+
+// The machine's words carry a motor, a signed position, a side or a factor.
+TEST(ControlCommandTest, MachineLinesParseToTheirCommand) {
+    using boardsim::SwitchRole;
+    struct Case {
+        std::string line;
+        ControlOp op;
+        uint32_t motor;
+        int32_t position;
+        SwitchRole role;
+        bool below;
+        double factor;
+    };
+    const Case cases[] = {
+        {"switch 0 home -500 below", ControlOp::Switch, 0, -500, SwitchRole::HomeBelow, false, 1},
+        {"switch 3 home 2147483647 above", ControlOp::Switch, 3, INT32_MAX, SwitchRole::HomeAbove,
+         false, 1},
+        {"switch 1 limit+ 100", ControlOp::Switch, 1, 100, SwitchRole::LimitPlus, false, 1},
+        {"switch 2 limit- -2147483648", ControlOp::Switch, 2, INT32_MIN, SwitchRole::LimitMinus,
+         false, 1},
+        {"probe 2 -95 below", ControlOp::Probe, 2, -95, SwitchRole::HomeBelow, true, 1},
+        {"probe 0 7 above", ControlOp::Probe, 0, 7, SwitchRole::HomeBelow, false, 1},
+        {"spindle-load 0.75", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 0.75},
+        {"spindle-load 10", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 10},
+        {"spindle-load 0", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 0},
+        {"spindle-load 1.", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const boardsim::ParsedControl p = ParseControlLine(c.line);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(c.op, p.command.op);
+        EXPECT_EQ(c.motor, p.command.number);
+        EXPECT_EQ(c.position, p.command.position);
+        if (c.op == ControlOp::Switch) {
+            EXPECT_EQ(c.role, p.command.role);
+        }
+        if (c.op == ControlOp::Probe) {
+            EXPECT_EQ(c.below, p.command.on);
+        }
+        EXPECT_DOUBLE_EQ(c.factor, p.command.factor);
     }
 }
 
@@ -119,6 +168,37 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "reappear 5 6",
         "record",
         "record   ",
+        "switch",
+        "switch 4 home 0 below",
+        "switch 0",
+        "switch 0 home",
+        "switch 0 home -5",
+        "switch 0 home -5 left",
+        "switch 0 home 2147483648 below",
+        "switch 0 home -2147483649 below",
+        "switch 0 home +5 below",
+        "switch 0 home --5 below",
+        "switch 0 limit 5",
+        "switch 0 limit+",
+        "switch 0 limit+ 5 above",
+        "switch 0 off now",
+        "home-travel",
+        "home-travel -1",
+        "home-travel 4294967296",
+        "probe",
+        "probe 4 0 below",
+        "probe 0 0",
+        "probe off 1",
+        "spindle-load",
+        "spindle-load 10.5",
+        "spindle-load -1",
+        "spindle-load .5",
+        "spindle-load 1e1",
+        "spindle-load 0.5.5",
+        "spindle-load nan",
+        "thread-rpm-low",
+        "thread-rpm-low 2",
+        "thread-rpm-low on",
         std::string("inputs 1") + '\0' + "2",
         "msg " + std::string(boardsim::kMaxControlLine, 'x'),
     };

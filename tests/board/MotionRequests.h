@@ -80,6 +80,7 @@ inline Bytes EnableRequest(bool on) {
 
 // STAT reply fields, at their literal offsets.
 struct Stat {
+    uint32_t inputs = 0;
     std::array<int32_t, 4> pos{};
     int32_t moveId = 0;
     int32_t freeEntries = 0;
@@ -87,23 +88,36 @@ struct Stat {
     uint32_t timeMs = 0;
     uint16_t flags = 0;
     uint32_t driven = 0;
+    std::array<uint8_t, 4> homing{};
+    uint32_t spindleValue = 0;
+    float rpm = 0.0f;
+    int32_t encoder = 0;
     int32_t line = 0;
     bool stopped() const { return (flags & (1u << 13)) != 0; }
     bool threading() const { return (flags & (1u << 12)) != 0; }
+    bool probeTriggered() const { return (flags & (1u << 0)) != 0; }
+    bool probeDone() const { return (flags & (1u << 1)) != 0; }
+    bool threadRpmLow() const { return (flags & (1u << 2)) != 0; }
 };
 
 inline Stat ParseStat(const Bytes& r) {
     Stat s;
     if (r.size() < 88)
         return s;
+    s.inputs = proto::GetU32(r.data() + 4);
     for (size_t m = 0; m < 4; ++m)
         s.pos[m] = proto::GetI32(r.data() + 8 + 4 * m);
+    for (size_t m = 0; m < 4; ++m)
+        s.homing[m] = r[32 + m];
     s.moveId = proto::GetI32(r.data() + 24);
     s.freeEntries = proto::GetI32(r.data() + 28);
     s.sysError = proto::GetU32(r.data() + 36);
     s.timeMs = proto::GetU32(r.data() + 40);
     s.flags = proto::GetU16(r.data() + 48);
+    s.spindleValue = proto::GetU32(r.data() + 52);
     s.driven = proto::GetU32(r.data() + 56);
+    s.rpm = proto::GetF32(r.data() + 60);
+    s.encoder = proto::GetI32(r.data() + 64);
     s.line = proto::GetI32(r.data() + 68);
     return s;
 }

@@ -79,9 +79,6 @@ TEST(PacketDecode, EachCommandFromItsLayout) {
     map.U32(4 + 19 * 4, 0x40).U32(84 + 19 * 4, 0x40); // timing, the last role
     map.U32(164, 0x4).U32(172, 0x4).U32(168, 0x20);   // pumps: 1 active high, 2 low
 
-    const std::string homeFields = "motor=2 dir=1 stepsPerInch=10160 vel=3 accel=100 vel/4=1 "
-                                   "accel28=100 f32=500 f36=500 stepsPerInch40=10160 f44=508 "
-                                   "f48=508";
     const DecodeCase cases[] = {
         {"ENAB enabling, timeout OK", Packet("ENAB", 8).U32(4, 0x4F4B0001), kOut, "ENAB",
          "enable=1 cmd=\"PktTimeout OK\""},
@@ -140,21 +137,6 @@ TEST(PacketDecode, EachCommandFromItsLayout) {
         {"STOP", Packet("STOP", 8), kOut, "STOP", ""},
         {"SPOS for motor 1", Packet("SPOS", 24).I32(8, 500).U8(21, 1), kOut, "SPOS",
          "set=[0,1,0,0] pos=[0,500,0,0]"},
-        {"HOME queueing a motor", HomeQueued(2), kOut, "HOME", "request=queue " + homeFields},
-        {"HOME starting the queue", Packet("HOME", 52).I32(4, -1), kOut, "HOME", "request=start"},
-        {"HOME motor done", HomeQueued(2).I32(8, 0).I32(16, 0).I32(20, 0), kOut, "HOME",
-         "request=done motor=2 dir=0 stepsPerInch=10160 vel=0 accel=0 vel/4=1 accel28=100 "
-         "f32=500 f36=500 stepsPerInch40=10160 f44=508 f48=508"},
-        {"HOME refused", Packet("HOME", 8).I32(4, 5), kIn, "HOME",
-         "status=5 (Motor is on HOME switch)"},
-        {"PROB arming", Packet("PROB", 12).U32(4, 1), kOut, "PROB", "arm=1"},
-        {"PLAT request", Packet("PLAT", 4), kOut, "PLAT", ""},
-        {"PLAT reply",
-         Packet("PLAT", 28).U32(8, 0xffffffff).I32(12, 10).I32(16, -20).I32(20, 30).I32(24, -40),
-         kIn, "PLAT", "status=0 latch=[10,-20,30,-40]"},
-        {"SPND", Packet("SPND", 12).U32(4, 512).F32(8, 12000.0f), kOut, "SPND",
-         "value=512 rpm=12000"},
-        {"EPOS", Packet("EPOS", 8).I32(4, -1234), kOut, "EPOS", "count=-1234"},
         {"CFG", cfg, kOut, "CFG ",
          "mode=[1,1,2,0] stepPol=[1,0,0,0] dirPol=[0,1,0,0] pulseUs=[5,5,5,7] "
          "accel=[1000,2000,3000,-1] features=0x83(probe-pin15,expanded-inputs,no-motor3-copies) "
@@ -170,6 +152,60 @@ TEST(PacketDecode, EachCommandFromItsLayout) {
         {"device message with bytes that are not text",
          Packet("MSG ", 12).U8(8, 0x01).U8(9, '"').U8(10, 0xff).U8(11, 'z'), kIn, "MSG ",
          "text=\"\\x01\\x22\\xffz\"(unterminated)"},
+    };
+    for (const DecodeCase& c : cases)
+        ExpectDecodes(c);
+}
+
+// Homing, probe, latch, spindle and encoder, with their refusals.
+TEST(PacketDecode, TheMachinePacketsFromTheirLayout) {
+    const std::string homeTail =
+        "stepsPerInch=10160 vel=3 accel=100 backOffVel=1 backOffAccel=100 p32=500 p36=500 "
+        "backOff=508 clear=508";
+    const DecodeCase cases[] = {
+        {"HOME queueing a motor towards plus", HomeQueued(2), kOut, "HOME",
+         "request=queue motor=2 dir=plus " + homeTail},
+        {"HOME queueing a motor towards minus", HomeQueued(0).I32(8, 0), kOut, "HOME",
+         "request=queue motor=0 dir=minus " + homeTail},
+        {"HOME with a direction that is neither", HomeQueued(1).I32(8, 7), kOut, "HOME",
+         "request=queue motor=1 dir=7 " + homeTail},
+        {"HOME whose second steps per inch differs", HomeQueued(3).I32(40, 2000), kOut, "HOME",
+         "request=queue motor=3 dir=plus stepsPerInch=10160 vel=3 accel=100 backOffVel=1 "
+         "backOffAccel=100 p32=500 p36=500 stepsPerInch40=2000 backOff=508 clear=508"},
+        {"HOME starting the queue", Packet("HOME", 52).I32(4, -1), kOut, "HOME", "request=start"},
+        {"HOME starting, with a field set", Packet("HOME", 52).I32(4, -1).I32(48, 1), kOut, "HOME",
+         "request=start (fields after the motor not 0)"},
+        {"HOME motor done", HomeQueued(2).I32(8, 0).I32(16, 0).I32(20, 0), kOut, "HOME",
+         "request=done motor=2 stepsPerInch=10160 backOffVel=1 backOffAccel=100 p32=500 p36=500 "
+         "backOff=508 clear=508"},
+        {"HOME refused: on the switch", Packet("HOME", 8).I32(4, 5), kIn, "HOME",
+         "status=5 (Motor is on HOME switch)"},
+        {"HOME refused: already homing", Packet("HOME", 8).I32(4, 8), kIn, "HOME",
+         "status=8 (Motor already homing)"},
+        {"HOME refused: no switch", Packet("HOME", 8).I32(4, 4), kIn, "HOME",
+         "status=4 (No HOME switch defined)"},
+        {"PROB arming", Packet("PROB", 12).U32(4, 1), kOut, "PROB", "probe=arm"},
+        {"PROB disarming", Packet("PROB", 12), kOut, "PROB", "probe=disarm"},
+        {"PROB with another word and a filled tail", Packet("PROB", 12).U32(4, 2).U32(8, 0x10),
+         kOut, "PROB", "probe=2 w8=0x00000010"},
+        {"PROB refused: armed already", Packet("PROB", 8).I32(4, 16), kIn, "PROB",
+         "status=16 (Probing active, operation not allowed)"},
+        {"PROB refused: the probe touches", Packet("PROB", 8).I32(4, 17), kIn, "PROB",
+         "status=17 (Probe input active, not allowed)"},
+        {"PLAT request", Packet("PLAT", 4), kOut, "PLAT", ""},
+        {"PLAT reply",
+         Packet("PLAT", 28).U32(8, 0xffffffff).I32(12, 10).I32(16, -20).I32(20, 30).I32(24, -40),
+         kIn, "PLAT", "status=0 latch=[10,-20,30,-40]"},
+        {"PLAT refused", Packet("PLAT", 8).I32(4, 10), kIn, "PLAT",
+         "status=10 (Bootloader running)"},
+        {"SPND", Packet("SPND", 12).U32(4, 512).F32(8, 12000.0f), kOut, "SPND",
+         "value=512 rpm=12000"},
+        {"SPND off", Packet("SPND", 12), kOut, "SPND", "value=0 rpm=0"},
+        {"SPND refused: no speed output", Packet("SPND", 8).I32(4, 13), kIn, "SPND",
+         "status=13 (No spindle speed device)"},
+        {"EPOS", Packet("EPOS", 8).I32(4, -1234), kOut, "EPOS", "count=-1234"},
+        {"EPOS refused", Packet("EPOS", 8).I32(4, 9), kIn, "EPOS",
+         "status=9 (Requested operation not allowed)"},
     };
     for (const DecodeCase& c : cases)
         ExpectDecodes(c);
