@@ -131,6 +131,9 @@ vexlMotion::Positions vexlMotion::TakeBoardPositions() {
 void vexlMotion::RequestSync() {
     nfMutexLocker lock(m_mutex);
     m_needSync = true;
+    // As after a push of our own: a move the host queues at once must not
+    // be taken for a planner that never came round.
+    TrySyncNow(true);
 }
 
 void vexlMotion::SyncToBoard(const std::string& reason) {

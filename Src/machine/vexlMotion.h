@@ -78,7 +78,8 @@ public:
     void SyncToBoard(const std::string& reason);
     // syncPos taken from the board's positions, and returned.
     Positions TakeBoardPositions();
-    // The next pass waits for the planner to come round to syncPos.
+    // Streaming restarts from syncPos once the planner reports it (at
+    // once if it already does).
     void RequestSync();
     // The touch was reported: stop requests still open are answered by it.
     void ClearStopRequests();

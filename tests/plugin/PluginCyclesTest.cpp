@@ -1,0 +1,331 @@
+// The machine's cycles through the real plug-in, the host stand-in and the
+// board stand-in's small machine: homing a single axis and a racked gantry,
+// a refused home, an e-stop in the middle of homing, probing with and
+// without a touch, the spindle and the RPM it reports, encoder edits, and a
+// thread cut only inside its RPM window.
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "PluginMotionFixture.h"
+
+namespace {
+
+// The board's pins these tests wire (VEXL-168): Input1, Input3, Input4 and
+// Input5 (Input2 carries the profile's "Input #0").
+constexpr const char* kHomePinX = "Input1";
+constexpr const char* kHomePinSlave = "Input3";
+constexpr const char* kProbePin = "Input4";
+constexpr const char* kIndexPin = "Input5";
+
+class PluginCycles : public PluginMotion {
+protected:
+    void Setting(const char* key, const std::string& value) {
+        core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", key, value.c_str());
+    }
+    void HostKey(const char* section, const char* key, const std::string& value) {
+        core->api.mcProfileWriteString(0, section, key, value.c_str());
+    }
+    // X homes towards minus at 20 % of 40000 counts/s onto a switch at
+    // -3000 steps; its home offset is 2.5 mm (2500 counts).
+    void WireHomeX() {
+        MapInProfile(kSigMotorHome0, kHomePinX);
+        HostKey("Axis0", "HomeDir", "0");
+        HostKey("Axis0", "HomeOffset", "2.5");
+    }
+    void WireGantrySlave() {
+        MapInProfile(kSigMotorHome0 + 3, kHomePinSlave);
+        HostKey("Axis0", "Motor1", "3");
+    }
+    int32_t Home(int axis, int timeoutMs = 20000) { return core->sim.Home(0, axis, timeoutMs); }
+    bool HostEnabled() {
+        int32_t on = 0;
+        core->api.mcCntlIsEnabled(0, &on);
+        return on != 0;
+    }
+    HMCREG Register(const char* path) {
+        HMCREG reg = 0;
+        EXPECT_EQ(core->api.mcRegGetHandle(0, path, &reg), 0) << path;
+        return reg;
+    }
+    int32_t RegValue(HMCREG reg) {
+        int32_t v = 0;
+        core->api.mcRegGetValueLong(reg, &v);
+        return v;
+    }
+    double SensorRpm() {
+        double rpm = -1;
+        core->api.mcSpindleGetSensorRPM(0, &rpm);
+        return rpm;
+    }
+};
+
+TEST_F(PluginCycles, ASingleAxisHomesOntoItsSwitchAndStreamsFromTheHomePosition) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,FALSE)"), 0);
+    EXPECT_EQ(board->HomingState(0), 0) << "released with motor done";
+    // Off the switch by the clear distance (0.05 inch of 1000 counts/mm).
+    EXPECT_EQ(board->PhysicalPosition(0), -2999 + 1270);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
+    ExpectBoardAtPlanner("after homing");
+    Gcode("G21 G90 G0 X10");
+    ExpectBoardAtPlanner("after a move from home");
+    EXPECT_EQ(board->Positions()[0], 10000);
+    EXPECT_TRUE(HostEnabled());
+}
+
+TEST_F(PluginCycles, ARackedGantryHomesEachMotorOnItsOwnSwitchAndEndsSquare) {
+    WireHomeX();
+    WireGantrySlave();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    ASSERT_EQ(board->SetSwitch(3, boardsim::SwitchRole::HomeBelow, -3400), 0);
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    // Each side stopped relative to its own switch: 400 steps apart.
+    EXPECT_EQ(board->PhysicalPosition(0) - board->PhysicalPosition(3), 400);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500 && board->Positions()[3] == 2500; }))
+        << Text(board->Positions());
+    Gcode("G21 G90 G1 X5 F3000");
+    ExpectBoardAtPlanner("after a move of the gantry");
+    EXPECT_EQ(board->Positions()[0], 5000);
+    EXPECT_EQ(board->Positions()[3], 5000);
+}
+
+TEST_F(PluginCycles, AnAxisWithoutAHomeSwitchIsRefusedAndDisabled) {
+    StartMachine();
+    EXPECT_NE(Home(0), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LastErrors("VEXL: X-axis homing error, missing or invalid home switch configuration") == 1;
+    }));
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && !board->Enabled(); }));
+    EXPECT_EQ(board->HomingState(0), 0);
+    EXPECT_EQ(board->Positions()[0], 0);
+}
+
+TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterwards) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -400000), 0);
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
+    board->SetInputs(0x800);  // the e-stop button
+    ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(homing.get(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
+    EXPECT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; })) << "released";
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
+    board->SetInputs(0);
+    ASSERT_TRUE(WaitFor([&] { return Signal(kSigEStop) == 0; }));
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, board->PhysicalPosition(0) - 1000), 0);
+    Enable();
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
+    ExpectBoardAtPlanner("homed after the e-stop");
+}
+
+TEST_F(PluginCycles, AProbeTouchIsReportedFromTheLatchAndTheHostEndsWhereTheBoardStopped) {
+    MapInProfile(kSigProbe, kProbePin);
+    StartMachine();
+    ASSERT_EQ(board->SetProbe(2, -5000, true), 0);
+    Gcode("G21 G90 G31 Z-10 F300");
+    ASSERT_TRUE(WaitFor([&] { return board->Probe().triggered; }, 10000));
+    ExpectBoardAtPlanner("after the probe");
+    const std::array<int32_t, 4> latch = board->Probe().latch;
+    EXPECT_LE(latch[2], -5000);
+    EXPECT_GE(latch[2], -5006) << "latched in the millisecond it touched";
+    EXPECT_EQ(Count("Reporting probe touch at [0,0," + std::to_string(latch[2]) + ",0]"), 1);
+    EXPECT_EQ(Count("Got PROBE COMPLETE"), 1);
+    EXPECT_LT(board->Positions()[2], latch[2]) << "stopped beyond the touch";
+    EXPECT_TRUE(WaitFor([&] { return !board->Probe().armed; })) << "PROB 0 on probe done";
+    Gcode("G0 Z0");
+    ExpectBoardAtPlanner("after leaving the surface");
+    EXPECT_EQ(board->Positions()[2], 0);
+    EXPECT_TRUE(HostEnabled()) << LogSince(mark);
+}
+
+TEST_F(PluginCycles, AProbeThatNeverTouchesEndsAtItsTarget) {
+    MapInProfile(kSigProbe, kProbePin);
+    StartMachine();
+    ASSERT_EQ(board->SetProbe(2, -5000, true), 0);
+    Gcode("G21 G90 G31 Z-2 F600");
+    ExpectBoardAtPlanner("after the probe move");
+    EXPECT_EQ(board->Positions()[2], -2000);
+    EXPECT_FALSE(board->Probe().triggered);
+    EXPECT_EQ(Count("Reporting probe touch"), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return Count("Motors still, probe motion complete, no trigger, waiting for MSG_PROBE_DONE") >= 1;
+    })) << LogSince(mark);
+    EXPECT_TRUE(HostEnabled());
+}
+
+TEST_F(PluginCycles, AProbeWithoutAProbeInputIsRefusedBeforeAnythingMoves) {
+    StartMachine();
+    char error[256] = "";
+    core->sim.Gcode(0, "G21 G90 G31 Z-10 F300", ++gcodeLine, error, sizeof error);
+    EXPECT_TRUE(WaitFor([&] {
+        return LastErrors("VEXL: Could not start PROBE, error 'No PROBE input defined'") == 1;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
+    ASSERT_TRUE(WaitStill());
+    EXPECT_EQ(board->Positions()[2], 0);
+    EXPECT_FALSE(board->Probe().armed);
+    EXPECT_EQ(PlannerSteps(), board->Positions());
+}
+
+class PluginSpindle : public PluginCycles, public ::testing::WithParamInterface<int> {};
+
+// Each RPM mode reports its RPM to the host from its own source while the
+// board's spindle runs at 12000 of 24000 RPM (PWM duty 512/1024).
+TEST_P(PluginSpindle, TheSpindleRunsAndItsRpmIsReported) {
+    const int mode = GetParam();
+    Setting("SpindleSpeedMode", "PWM");
+    Setting("SpindlePin", "Output2");
+    Setting("SpindleRPMMode", std::to_string(mode));
+    if (mode == 3)
+        MapInProfile(kSigIndex, kIndexPin);
+    if (mode == 4)
+        Setting("EncoderCfg", "1");
+    StartMachine();
+    ASSERT_EQ(board->Spindle().value, 0u);
+    Gcode("M3 S12000");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 512; })) << LogSince(mark);
+    EXPECT_EQ(board->Spindle().commandedRpm, 12000.0f);
+    // The board's spindle takes the range's second to speed up.
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(SensorRpm() - 12000.0) < 240.0; }, 8000))
+        << "sensor " << SensorRpm() << ", board " << board->SpindleRpm();
+    Gcode("M3 S30000");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 1024; })) << LogSince(mark);
+    EXPECT_EQ(LastErrors("VEXL: Spindle speed 30000 reset to max 24000 RPM"), 1);
+    Gcode("M5");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 0; }));
+    EXPECT_TRUE(HostEnabled());
+}
+INSTANTIATE_TEST_SUITE_P(RpmModes, PluginSpindle, ::testing::Values(1, 2, 3, 4));
+
+TEST_F(PluginCycles, AnRpmSourceWithoutItsInputKeepsTheMachineFromBeingEnabled) {
+    Setting("SpindleSpeedMode", "PWM");
+    Setting("SpindlePin", "Output2");
+    Setting("SpindleRPMMode", "3");
+    MapInProfile(kSigEStop, "EStop");
+    Start();
+    Configure();
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1;
+    }));
+    EXPECT_FALSE(board->Enabled());
+}
+
+TEST_F(PluginCycles, EncoderEditsAreSentOrRefusedAsTheModeAndTheMpgAllow) {
+    Setting("EncoderCfg", "1");
+    HostKey("Mpg0", "Enabled", "1");
+    HostKey("Mpg0", "Accel", "50");
+    HostKey("Mpg0", "Rate", "50");
+    HostKey("Mpg0", "EncoderReg", "ZentrelUSB/Encoder&MPG");
+    StartMachine();
+    ASSERT_TRUE(WaitFor([&] { return Count("Found encoder mapped to MPG 0") >= 1; }));
+    const HMCREG dro = Register("ZentrelUSB/EncoderDRO");
+    const HMCREG mpg = Register("ZentrelUSB/Encoder&MPG");
+    // Enabled, the count drives the MPG: refused, the register restored.
+    ASSERT_EQ(core->api.mcRegSetValueLong(dro, 1000), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return LastErrors("VEXL: Encoder is mapped to an MPG, disable Mach4 then change encoder value") == 1;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return RegValue(dro) == 0; }));
+    EXPECT_EQ(board->Encoder(), 0);
+    // Disabled, the edit reaches the board.
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return !board->Enabled(); }));
+    ASSERT_EQ(core->api.mcRegSetValueLong(dro, 1000), 0);
+    EXPECT_TRUE(WaitFor([&] { return board->Encoder() == 1000; }));
+    EXPECT_TRUE(WaitFor([&] { return RegValue(mpg) == 1000 && RegValue(dro) == 1000; }));
+}
+
+// Threading: a thread whose samples all lie between the board's start and
+// stop markers, and one refused because the spindle runs too slowly.
+class PluginThreading : public PluginCycles {
+protected:
+    void StartLathe() {
+        Setting("SpindleSpeedMode", "PWM");
+        Setting("SpindlePin", "Output2");
+        Setting("SpindleRPMMode", "3");
+        // 600 of 24000 RPM is below the default minimum duty of 5 %.
+        Setting("PWMMinDutyCycle", "0");
+        MapInProfile(kSigIndex, kIndexPin);
+        StartMachine();
+        Gcode("G21 G90 M3 S600");
+        ASSERT_TRUE(WaitFor([&] { return board->Spindle().commandedRpm == 600.0f; }));
+    }
+};
+
+TEST_F(PluginThreading, AThreadIsBracketedExactlyByItsMarkers) {
+    StartLathe();
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
+    const std::string record = *dir + "/thread-record.tsv";
+    ASSERT_EQ(board->StartRecord(record), 0);
+    const int32_t threadLine = gcodeLine + 1;
+    Gcode("G33 Z-5 K1");
+    ExpectBoardAtPlanner("after the thread");
+    board->StopRecord();
+    EXPECT_EQ(board->Positions()[2], -5000);
+    std::ifstream in(record);
+    std::string line;
+    int markers = 0, inside = 0, threadEntries = 0, outsideThread = 0;
+    bool threading = false;
+    while (std::getline(in, line)) {
+        if (line == "# thread start") {
+            threading = true;
+            ++markers;
+            continue;
+        }
+        if (line == "# thread stop") {
+            threading = false;
+            ++markers;
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || line[0] == 'm')
+            continue;
+        std::istringstream fields(line);
+        long ms, moveId, gline, d0, d1, d2, d3;
+        fields >> ms >> moveId >> gline >> d0 >> d1 >> d2 >> d3;
+        const bool moves = d0 != 0 || d1 != 0 || d2 != 0 || d3 != 0;
+        if (threading) {
+            ++inside;
+            threadEntries += gline == threadLine;
+        } else {
+            // The planner's stop request that ends the move follows the
+            // marker; it carries the line but no motion.
+            outsideThread += gline == threadLine && moves;
+        }
+    }
+    EXPECT_EQ(markers, 2);
+    EXPECT_GT(threadEntries, 0);
+    EXPECT_EQ(inside, threadEntries) << "only the thread's samples between the markers";
+    EXPECT_EQ(outsideThread, 0) << "none of the thread's motion outside them";
+    EXPECT_TRUE(HostEnabled());
+}
+
+TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
+    StartLathe();
+    ASSERT_EQ(board->SetSpindleLoad(0.3), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 180.0f) < 6.0f; }, 8000))
+        << "measured " << board->SpindleRpm() << ", actual " << board->Spindle().actualRpm
+        << ", target " << board->Spindle().targetRpm;
+    Gcode("G33 Z-5 K1");
+    EXPECT_TRUE(WaitFor([&] {
+        return LastErrorsWith("VEXL: Cannot thread, RPM (") == 1 &&
+               LastErrorsWith(") < 50% of commanded RPM (600)") == 1;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
+    ASSERT_TRUE(WaitStill());
+    EXPECT_EQ(board->Positions()[2], 0);
+}
+
+}  // namespace
