@@ -152,6 +152,7 @@ private:
     // MotionHost.
     bool MachineEnabled() override;
     void DisableMachine(const std::string& reason) override;
+    bool PlannerOurs() override { return m_motionDeviceActive; }
     bool ThreadingStart() override;
     bool ProbeStartCheck() override;
     bool ProbeActive() override;

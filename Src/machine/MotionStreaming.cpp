@@ -207,6 +207,10 @@ void vexlMotion::SyncWhileDisabled() {
 }
 
 bool vexlMotion::TrySyncNow(bool quiet) {
+    // Positions pushed while another device moves the machine (a stop
+    // sync before the motion device started): no planner of ours to ask.
+    if (!m_host.PlannerOurs())
+        return false;
     McPlannerSample s;
     bool delivered = false;
     if (!SyncAfterStop(s, delivered)) {

@@ -33,6 +33,9 @@ public:
     virtual int32_t CyclePlanner(MINSTANCE inst, McPlannerSample* sample) {
         return mcMotionCyclePlannerEx(inst, sample);
     }
+    // The host's planner feeds this plug-in (it is the motion device): only
+    // then may the planner be cycled.
+    virtual bool PlannerOurs() { return true; }
     // Threading and probing join in at their execution types.
     virtual bool ThreadingStart() { return true; }
     virtual bool ProbeStartCheck() { return true; }

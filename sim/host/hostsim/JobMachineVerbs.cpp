@@ -34,6 +34,7 @@ constexpr Spelling kMachineVerbs[] = {
     {"expect-position", JobVerb::ExpectPosition},
     {"expect-signal", JobVerb::ExpectSignal},
     {"expect-home-order", JobVerb::ExpectHomeOrder},
+    {"expect-spindle-rpm", JobVerb::ExpectSpindleRpm},
     {"stop-execution", JobVerb::StopExecution},
     {"cycle-stop", JobVerb::CycleStop},
     {"feed-hold", JobVerb::FeedHold},
@@ -193,6 +194,14 @@ std::string ParseMachineArguments(const std::vector<std::string_view>& words, st
         if (argc < 3 || argc > 4 || !Axis(words[2], &c->axis) || !Real(words[3], &c->value) ||
             (argc == 4 && (!Real(words[4], &c->value2) || c->value2 < 0.0)))
             return "expect-position needs INST AXIS VALUE [TOLERANCE]";
+        return "";
+    case JobVerb::ExpectSpindleRpm:
+        c->withinMs = kSignalWaitMs;
+        if (argc < 3 || argc > 4 || !Real(words[2], &c->value) || !Real(words[3], &c->value2) ||
+            c->value2 < 0.0 ||
+            (argc == 4 && (!Integer(words[4], &c->withinMs) || c->withinMs < 0 ||
+                           c->withinMs > kMaxSignalWaitMs)))
+            return "expect-spindle-rpm needs INST RPM TOLERANCE [MS (0 to 60000)]";
         return "";
     case JobVerb::ExpectSignal:
         c->withinMs = kSignalWaitMs;

@@ -46,6 +46,7 @@ enum class JobVerb {
     ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
     ExpectSignal,    // expect-signal INST SIGNAL 0|1 [MS]
     ExpectHomeOrder, // expect-home-order INST AXIS...
+    ExpectSpindleRpm, // expect-spindle-rpm INST RPM TOLERANCE [MS]: the RPM the host shows
     StopExecution,   // stop-execution INST
     CycleStop,       // cycle-stop INST
     FeedHold,        // feed-hold INST on|off

@@ -36,7 +36,7 @@ bool JobRunner::ExecuteMachine(const NumberedCommand& numbered) {
     const JobCommand& c = numbered.command;
     const int line = numbered.lineNumber;
     if (c.verb == JobVerb::ExpectPosition || c.verb == JobVerb::ExpectSignal ||
-        c.verb == JobVerb::ExpectHomeOrder) {
+        c.verb == JobVerb::ExpectHomeOrder || c.verb == JobVerb::ExpectSpindleRpm) {
         CheckMachine(line, c);
         return true;
     }
@@ -229,6 +229,23 @@ void JobRunner::CheckMachine(int lineNumber, const JobCommand& c) {
         const int32_t rc = core_.api.mcAxisGetPos(c.inst, c.axis, &pos);
         passed = rc == 0 && std::fabs(pos - c.value) <= c.value2;
         detail = rc == 0 ? "at " + Number(pos) : "error " + std::to_string(rc);
+    } else if (c.verb == JobVerb::ExpectSpindleRpm) {
+        // The plug-in reports the spindle's RPM every 200 ms; the spindle
+        // itself takes its time to reach the speed.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(c.withinMs);
+        for (;;) {
+            double rpm = 0.0;
+            const int32_t rc = core_.api.mcSpindleGetSensorRPM(c.inst, &rpm);
+            passed = rc == 0 && std::fabs(rpm - c.value) <= c.value2;
+            detail = rc == 0 ? "the host shows " + Number(rpm) + " RPM"
+                             : "error " + std::to_string(rc);
+            if (passed || rc != 0 || std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (passed)
+            Print("  spindle: " + detail);
     } else if (c.verb == JobVerb::ExpectSignal) {
         // Inputs reach the host on the plug-in's polling tick: give it time.
         const auto deadline =
