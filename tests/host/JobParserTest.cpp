@@ -167,6 +167,12 @@ TEST(JobParser, ReadsTheBoardCommandsAndTheSignalWait) {
     ASSERT_EQ(atOnce.kind, JobLine::Kind::Command) << atOnce.error;
     EXPECT_EQ(atOnce.command.withinMs, 0);
     EXPECT_EQ(atOnce.command.axis, 164);
+    const JobLine rpm = ParseJobLine("expect-spindle-rpm 0 12000 240 6000");
+    ASSERT_EQ(rpm.kind, JobLine::Kind::Command) << rpm.error;
+    EXPECT_EQ(rpm.command.verb, JobVerb::ExpectSpindleRpm);
+    EXPECT_EQ(rpm.command.value, 12000.0);
+    EXPECT_EQ(rpm.command.value2, 240.0);
+    EXPECT_EQ(rpm.command.withinMs, 6000);
 
     const struct {
         std::string line;
@@ -188,6 +194,9 @@ TEST(JobParser, ReadsTheBoardCommandsAndTheSignalWait) {
         {"expect-signal 0 164 1 -5", "expect-signal needs INST SIGNAL 0|1 [MS"},
         {"expect-signal 0 164 1 60001", "expect-signal needs"},
         {"expect-signal 0 164 1 5 6", "expect-signal needs"},
+        {"expect-spindle-rpm 0 12000", "expect-spindle-rpm needs INST RPM TOLERANCE"},
+        {"expect-spindle-rpm 0 12000 -1", "expect-spindle-rpm needs"},
+        {"expect-spindle-rpm 0 12000 5 60001", "expect-spindle-rpm needs"},
     };
     for (const auto& c : bad) {
         const JobLine parsed = ParseJobLine(c.line);
