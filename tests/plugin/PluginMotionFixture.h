@@ -15,11 +15,15 @@ protected:
         MapInProfile(164, "EStop");
         Start();
         Configure();
+        const uint32_t windows = board->ConfigWindows();
         ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
-        // The motors' fields reach the board with the motion device.
+        // The motors' fields reach the board with the motion device; the
+        // enable waits until that configuration is through (an enable in
+        // its middle is refused).
         ASSERT_TRUE(WaitFor([&] {
             boardsim::BoardCfgView cfg = board->LastCfg();
-            return cfg.received && proto::GetI32(cfg.bytes.data() + 24) == 400000;
+            return cfg.received && proto::GetI32(cfg.bytes.data() + 24) == 400000 &&
+                   board->ConfigWindows() > windows;
         })) << "configured again with the motors";
         Enable();
     }
