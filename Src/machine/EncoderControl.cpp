@@ -1,6 +1,7 @@
 #include "EncoderControl.h"
 
 #include "DebugLog.h"
+#include "HostCallReport.h"
 #include "DidazIraDevice.h"
 #include "MachineBoxes.h"
 #include "MachineLayout.h"
@@ -63,12 +64,6 @@ std::string MpgBox(int mpg) {
            "(2) Change the 'Accel %' and 'Velocity %' fields to non-zero values.\n" + "\n" +
            "The VEXL-Zentrel-USB plug-in will not allow Mach to be enabled\n" +
            "until this is corrected.";
-}
-
-void Report(const std::string& label, int sts) {
-    if (sts != kMcOk)
-        vexlLog::Write(LOG_ERROR, "%s, error %d (%s)", label.c_str(), sts,
-                       HostStatusName(sts).c_str());
 }
 
 bool ModeTakesEdits(int32_t mode) { return mode == 1 || mode == 3 || mode == 5 || mode == 6; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "DebugLog.h"
+#include "HostCallReport.h"
 #include "DidazIraDevice.h"
 #include "ExtraLog.h"
 #include "NameTables.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr const char* kUpdate = "UpdateMotionToMach() ";
 constexpr uint32_t kStopSyncGiveUpMs = 1500;
-
-void Report(const std::string& label, int sts) {
-    if (sts != kMcOk)
-        vexlLog::Write(LOG_ERROR, "%s, error %d (%s)", label.c_str(), sts,
-                       HostStatusName(sts).c_str());
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "SpindleControl.h"
 
 #include "DebugLog.h"
+#include "HostCallReport.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "MachineBoxes.h"
@@ -25,12 +26,6 @@ constexpr uint32_t kReportEveryMs = 200;
 constexpr const char* kPinNames[] = {"None",     "Pin16/Output1", "Pin14/Output2",
                                      "VEXL-385", "Pin1/Output3",  "Pin17"};
 constexpr const char* kSourceNames[] = {"None", "Index", "Encoder"};
-
-void Report(const std::string& label, int sts) {
-    if (sts != kMcOk)
-        vexlLog::Write(LOG_ERROR, "%s, error %d (%s)", label.c_str(), sts,
-                       HostStatusName(sts).c_str());
-}
 
 std::string Vexl385Box(int deviceType) {
     return std::string("WARNING: Disabling spindle speed control.\n") + "\n" +

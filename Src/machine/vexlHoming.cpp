@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "DebugLog.h"
+#include "HostCallReport.h"
 #include "DidazIraDevice.h"
 #include "MachineBoxes.h"
 #include "MachineLayout.h"
@@ -47,12 +48,6 @@ std::string HomeAndLimitBox(const std::string& axis) {
 int32_t HomePosition(double offset, double countsPerUnit) {
     const double counts = offset * countsPerUnit;
     return SaturatedInt32(counts + (offset < 0 ? -0.5 : 0.5));
-}
-
-void Report(const std::string& label, int sts) {
-    if (sts != kMcOk)
-        vexlLog::Write(LOG_ERROR, "%s, error %d (%s)", label.c_str(), sts,
-                       HostStatusName(sts).c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "vexlProbing.h"
 
 #include "DebugLog.h"
+#include "HostCallReport.h"
 #include "DidazIraDevice.h"
 #include "NameTables.h"
 #include "StatusNames.h"
@@ -15,12 +16,6 @@ constexpr const char* kStart = "ProbeStart() ";
 constexpr int32_t kResultNotEnabled = -18;
 constexpr int32_t kResultBadNumber = -2;
 constexpr int32_t kResultBusy = -25;
-
-void Report(const std::string& label, int sts) {
-    if (sts != kMcOk)
-        vexlLog::Write(LOG_ERROR, "%s, error %d (%s)", label.c_str(), sts,
-                       HostStatusName(sts).c_str());
-}
 
 std::string PositionList(const std::array<int32_t, 4>& p) {
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +

@@ -250,8 +250,8 @@ TEST_F(SpindleEncoderTest, WhichEncoderEditsAreTaken) {
     using E = EncoderEdit;
     for (int mode : {0, 2, 4, 7})
         for (bool mapped : {false, true})
-            for (bool enabled : {false, true})
-                EXPECT_EQ(DecideEncoderEdit(mode, mapped, enabled), E::RefuseMode) << mode;
+            for (bool machineOn : {false, true})
+                EXPECT_EQ(DecideEncoderEdit(mode, mapped, machineOn), E::RefuseMode) << mode;
     for (int mode : {1, 3, 5, 6}) {
         EXPECT_EQ(DecideEncoderEdit(mode, false, true), E::Accept) << mode;
         EXPECT_EQ(DecideEncoderEdit(mode, true, false), E::Accept) << mode;

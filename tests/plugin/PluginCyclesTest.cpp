@@ -3,9 +3,11 @@
 // a refused home, an e-stop in the middle of homing, probing with and
 // without a touch, the spindle and the RPM it reports, encoder edits, and a
 // thread cut only inside its RPM window.
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "PluginMotionFixture.h"
 
@@ -326,6 +328,38 @@ TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
     ASSERT_TRUE(WaitStill());
     EXPECT_EQ(board->Positions()[2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Home requests on the host's message thread while the tick rebuilds the
+// axis records on every configuration: each request reads whole records and
+// ends, reported once.
+class PluginCyclesConcurrency : public PluginCycles {};
+
+TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    std::atomic<bool> stop{false};
+    std::thread rescans([&] {
+        while (!stop) {
+            entry.msg(0, MSG_CONFIG_END, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    constexpr int kRequests = 20;
+    for (int i = 0; i < kRequests; ++i) {
+        entry.asyncMsg(0, MSG_HOME_AXIS, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    rescans.join();
+    EXPECT_TRUE(WaitFor([&] { return Count("HomeDone: axis 0 complete") == kRequests; }, 10000))
+        << Count("HomeDone: axis 0 complete");
+    EXPECT_EQ(Count("Home request axis 0"), kRequests);
 }
 
 }  // namespace
