@@ -132,6 +132,37 @@ TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterw
     ExpectBoardAtPlanner("homed after the e-stop");
 }
 
+// While an axis homes, a feed hold is ignored with a word to the user, a
+// limit signal does not stop the machine, and a cycle stop disables it,
+// failing the axis once.
+TEST_F(PluginCycles, WhileHomingFeedHoldAndLimitsAreIgnoredAndCycleStopDisables) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -400000), 0);
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
+    ASSERT_EQ(core->sim.FeedHold(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Zentrel ignores FeedHold during homing") == 1; }));
+    ASSERT_EQ(core->sim.FeedHold(0, 0), 0);
+    SetSignal(kSigAxisMinus0, 1);
+    SetSignal(kSigAxisMinus0, 0);
+    const int32_t before = board->PhysicalPosition(0);
+    ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < before - 1000; }))
+        << "still homing after the limit";
+    EXPECT_EQ(Count("LIMIT X-- asserted"), 0);
+    EXPECT_TRUE(HostEnabled());
+    ASSERT_EQ(core->api.mcCntlCycleStop(0), 0);
+    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Converting CYCLE STOP into Mach Disable") == 1; }));
+    ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(homing.get(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && board->HomingState(0) == 0; }));
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
+    // Homing over, the same limit signal is a limit again.
+    SetSignal(kSigAxisMinus0, 1);
+    EXPECT_TRUE(WaitFor([&] { return Count("LIMIT X-- asserted") == 1; }));
+}
+
 TEST_F(PluginCycles, AProbeTouchIsReportedFromTheLatchAndTheHostEndsWhereTheBoardStopped) {
     MapInProfile(kSigProbe, kProbePin);
     StartMachine();
