@@ -100,6 +100,16 @@ int32_t vexlHoming::HomeAxis(int32_t axis, const Axes& axes) {
         m_host.DisableMachine("homing infomutex lock failed");
         return kResultFailed;
     }
+    // A second request for an axis that homes must not reset the running
+    // one: its motors would stay queued on the board, their slots taken,
+    // and the first request would never end.
+    if (m_info[size_t(axis)].active) {
+        vexlLog::Write(LOG_WARNING, "Home(%d) while the axis is homing, request ignored", axis);
+        vexlLog::Write(LOG_DEBUG, "%sCalling mcAxisHomeCompleteWithStatus(%d,%s)", kDone, axis,
+                       "FALSE");
+        Report("HomeAxis mcAxisHomeCompleteWithStatus", mcAxisHomeCompleteWithStatus(m_inst, axis, 0));
+        return kResultFailed;
+    }
     ResetInfo(axis);
     HomingInfo& info = m_info[size_t(axis)];
     const vexAxisInfo& record = axes[size_t(axis)];

@@ -312,6 +312,21 @@ TEST_F(HomingTest, ADisableFailsTheHomingAxisAndReleasesItsMotors) {
     EXPECT_EQ(MotorDones(0), 1);
 }
 
+TEST_F(HomingTest, ASecondRequestForAHomingAxisLeavesTheRunningOneAlone) {
+    axes[0] = Axis(0, {{0}});
+    ASSERT_EQ(Home(0), 0);
+    const size_t sent = SentWithCode(proto::kHOME).size();
+    EXPECT_EQ(Home(0), -18);
+    EXPECT_EQ(SentWithCode(proto::kHOME).size(), sent);
+    EXPECT_TRUE(disables.empty());
+    EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    // The first request goes on and ends with its own result.
+    Tick({14, 0, 0, 0});
+    EXPECT_FALSE(homing->Active());
+    EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    EXPECT_FALSE(device->HomingSlotInUse(0));
+}
+
 TEST_F(HomingTest, AnAxisNumberOutOfRangeIsRefusedWithoutTouchingTheRecords) {
     EXPECT_EQ(Home(12), -18);
     EXPECT_EQ(Home(-1), -18);

@@ -367,7 +367,7 @@ namespace {
 
 // Home requests on the host's message thread while the tick rebuilds the
 // axis records on every configuration: each request reads whole records and
-// ends, reported once.
+// ends, reported once, and none leaves a motor queued.
 class PluginCyclesConcurrency : public PluginCycles {};
 
 TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach) {
@@ -388,9 +388,14 @@ TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach)
     }
     stop = true;
     rescans.join();
-    EXPECT_TRUE(WaitFor([&] { return Count("HomeDone: axis 0 complete") == kRequests; }, 10000))
-        << Count("HomeDone: axis 0 complete");
+    EXPECT_TRUE(WaitFor(
+        [&] { return Count("Calling mcAxisHomeCompleteWithStatus(0,") == kRequests; }, 10000))
+        << Count("Calling mcAxisHomeCompleteWithStatus(0,");
     EXPECT_EQ(Count("Home request axis 0"), kRequests);
+    // No request left a motor queued: the axis homes again.
+    ASSERT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
+    Enable();
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
 }
 
 }  // namespace
