@@ -361,6 +361,20 @@ TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
     EXPECT_EQ(board->Positions()[2], 0);
 }
 
+TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
+    StartLathe();
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
+    Gcode("G33 Z-20 K1");  // two seconds of thread
+    ASSERT_TRUE(WaitFor([&] { return board->GetMotion().threading; }));
+    board->SetThreadRpmLow(true);
+    EXPECT_TRUE(WaitFor([&] { return Count("Got Threading RPM Low from device") >= 1; }));
+    ExpectBoardAtPlanner("after the thread");
+    board->SetThreadRpmLow(false);
+    // The flag stayed up for the rest of the thread: one report.
+    EXPECT_EQ(Count("Got Threading RPM Low from device"), 1);
+    EXPECT_EQ(LastErrors("VEXL: RPM too low, threading motion corrupt"), 1);
+}
+
 }  // namespace
 
 namespace {
