@@ -5,7 +5,9 @@
 
 #include "HostApi.h"
 
+class DidazIraDevice;
 struct OutputInfo;
+struct VersionReport;
 struct StatusSnapshot;
 
 class vexlUserInterface {
@@ -26,4 +28,13 @@ public:
     // GUI thread: redraw the lamps, or bring the fitting window forward.
     virtual void RefreshStatusWindows(int deviceType) {}
     virtual void ShowStatusWindow(int deviceType) {}
+
+    // GUI thread: the firmware update dialog, shown modeless and raised; the
+    // device is none when the plug-in is not enabled in the host.
+    virtual void ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) {}
+    // GUI thread: a new diagnostics window with the report; its button shows
+    // the status window that fits the device type.
+    virtual void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) {}
+    // GUI thread: closes every window that holds the device, before it goes.
+    virtual void CloseDeviceWindows() {}
 };

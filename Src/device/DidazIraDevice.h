@@ -12,9 +12,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConfigPacket.h"
 #include "DeviceTypes.h"
+#include "FirmwareImage.h"
 #include "LinkTypes.h"
 #include "MachineLayout.h"
 #include "MessageQueue.h"
@@ -189,6 +191,35 @@ public:
     int Encoder_SetPosition(int32_t count);
     int32_t EncoderCount();  // 0 without a status
 
+    // ---- firmware update: the download runs on its own thread; progress
+    // (0..100), status (8 running, 0 done, 9 failed, 10 aborted) and the text
+    // for the user are shared under the firmware mutex.
+    int StartFirmwareDownload();  // 0, 8 (one runs), 19
+    // Asks a running download to stop (deleteThread) and joins it.
+    void EndFirmwareDownload(bool deleteThread);
+    // Asks a running download to stop without waiting for it.
+    void RequestFirmwareStop();
+    bool FirmwareThreadExists();
+    int GetFirmwareProgress();
+    int GetFirmwareStatus();
+    std::string TakeFirmwareMessages();
+    void AddFirmwareMessage(const std::string& text);
+    // BOOT into the boot loader or back to the application: 0, 7, 19.
+    int RebootDevice(bool intoBootLoader);
+    // The first image row for the type (boot-loader bit cleared, 0 as 1) and
+    // PCB revision; none for 255 or no match.
+    const FirmwareImage* FindFirmwareImage(int deviceType, int pcbRevision) const;
+    // One PROG exchange straight on the transport: 0, 7, 102, 103, 104.
+    int SendProgPacket(int32_t word, const uint8_t* data, uint8_t* reply, int* replyLen);
+    // Seams: the image table (default: the images carried), the key tables
+    // (default: loaded from the file beside the plug-in when first needed),
+    // the random source of fillers and key choice, and the reconnect delay's
+    // step (51 steps of 100 ms).
+    void SetFirmwareImages(std::vector<FirmwareImage> images);
+    void SetFirmwareKeys(std::shared_ptr<const FirmwareKeyTable> keys);
+    void SetFirmwareRandom(std::function<void(uint8_t*, size_t)> random);
+    void SetFirmwareDelayStepMs(int ms) { m_firmwareDelayStepMs = ms; }
+
     // Counters.
     uint32_t PacketsSent() const { return m_packetsSent; }
 
@@ -314,6 +345,21 @@ private:
     std::atomic<int> m_lastMoveRefusal{0};
     std::atomic<uint32_t> m_movePackets{0};
     std::atomic<uint32_t> m_moveSegments{0};
+
+    // Firmware update, guarded by m_firmwareMutex (the thread object by
+    // m_firmwareThreadLock).
+    void FirmwareThread();
+    std::mutex m_firmwareThreadLock;
+    std::thread m_firmwareThread;
+    std::atomic<bool> m_firmwareStop{false};
+    int m_firmwareProgress = 0;
+    int m_firmwareStatus = 0;
+    std::string m_firmwareText;
+    std::vector<FirmwareImage> m_firmwareImages;
+    bool m_firmwareImagesSet = false;
+    std::shared_ptr<const FirmwareKeyTable> m_firmwareKeys;
+    std::function<void(uint8_t*, size_t)> m_firmwareRandom;
+    std::atomic<int> m_firmwareDelayStepMs{100};
 
     // Packet log.
     vexlExtraLog* m_packetLog = nullptr;
