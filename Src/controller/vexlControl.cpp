@@ -7,6 +7,7 @@
 #include "ModelFeatures.h"
 #include "NameTables.h"
 #include "PackageLogs.h"
+#include "VersionReport.h"
 #include "VexlVersion.h"
 #include "vexlTimer.h"
 
@@ -39,6 +40,8 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexl
 
 vexlControl::~vexlControl() {
     vexlLog::Write(LOG_DEBUG, "vexlControl destructor");
+    // The update and diagnostics windows hold the device: they go first.
+    m_ui->CloseDeviceWindows();
     StopMotionDevice();
     // Waits for a tick in progress; no tick runs after this.
     m_timer.reset();
@@ -122,6 +125,7 @@ void vexlControl::RunConfigDialog() {}
 // Until the diagnostics dialog is built, the request opens the real-time
 // status window it offers (a disabled plug-in has nothing to show).
 void vexlControl::RunDiagDialog() {
-    if (m_pluginEnabled)
-        m_ui->ShowStatusWindow(m_lastDeviceType);
+    vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
+    const VersionReport report = BuildVersionReport(m_instanceValue, m_device.get());
+    m_ui->ShowDiagnostics(report, m_lastDeviceType, m_pluginEnabled);
 }

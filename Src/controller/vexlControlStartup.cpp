@@ -242,15 +242,20 @@ int vexlControl::IdentifyConnectedDevice() {
         }
         return type;
     }
-    // No firmware images are carried yet: every model counts as without one.
     int fw[3];
     m_device->GetFirmwareVersion(fw);
+    const FirmwareImage* image = m_device->FindFirmwareImage(type, m_pcbRev);
+    const int download[3] = {image ? int(image->major) : 0, image ? int(image->minor) : 0,
+                             image ? int(image->build) : 0};
     vexlLog::Write(LOG_INFO, "Found %s device at '%s:%s'", typeName.c_str(), kVexlDeviceName,
                    "COM");
     vexlLog::Write(LOG_INFO, "Device firmware ver %d.%d.%d, download ver %d.%d.%d%s", fw[0], fw[1],
-                   fw[2], 0, 0, 0, kNoFirmwareImage);
-    vexlLog::Write(LOG_INFO, "Firmware version mismatch, forcing firmware download");
-    m_firmwareUpdatePending = true;
+                   fw[2], download[0], download[1], download[2], image ? "" : kNoFirmwareImage);
+    if (fw[0] != download[0] || fw[1] != download[1] || fw[2] != download[2]) {
+        vexlLog::Write(LOG_INFO, "Firmware version mismatch, forcing firmware download");
+        m_firmwareUpdatePending = true;
+        m_ui->ShowFirmwareUpdate(m_instanceValue, m_device.get());
+    }
     return type;
 }
 

@@ -200,6 +200,8 @@ public:
     // Asks a running download to stop without waiting for it.
     void RequestFirmwareStop();
     bool FirmwareThreadExists();
+    // The download thread has not ended yet (joining it would wait).
+    bool FirmwareThreadRunning() const;
     int GetFirmwareProgress();
     int GetFirmwareStatus();
     std::string TakeFirmwareMessages();
@@ -225,6 +227,7 @@ public:
 
 private:
     void SyncThread();
+    void StopSyncThread(const char* prefix);
     bool PostSyncCmd(int cmd, const char* prefix, bool waitAck);
     bool StopRequested() const { return m_stopThread; }
     void SleepUnlessStopped(int ms);
@@ -349,7 +352,22 @@ private:
     // Firmware update, guarded by m_firmwareMutex (the thread object by
     // m_firmwareThreadLock).
     void FirmwareThread();
+    bool DoFirmwareDownload(const FirmwareImage& image, const FirmwareKeyTable& keys,
+                            int deviceType, int pcb);
+    int FirmwareReconnect(const std::string& address);
+    bool ReconnectOrEnd(const std::string& address, const char* failure);
+    void RecoverFirmwareLink(const std::string& address);
+    std::shared_ptr<const FirmwareKeyTable> FirmwareKeys();
+    void SetFirmwareProgress(int percent);
+    void SetFirmwareStatus(int status);
+    void FirmwareFail(const std::string& text);
+    // Waits ms unless a stop is requested; false on a stop.
+    bool FirmwareSleep(int ms);
     std::mutex m_firmwareThreadLock;
+    std::atomic<bool> m_firmwareRunning{false};
+    std::atomic<bool> m_firmwareQuit{false};
+    std::mutex m_firmwareWakeLock;
+    std::condition_variable m_firmwareWakeCv;
     std::thread m_firmwareThread;
     std::atomic<bool> m_firmwareStop{false};
     int m_firmwareProgress = 0;

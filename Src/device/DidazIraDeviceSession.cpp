@@ -47,6 +47,7 @@ std::unique_ptr<vexCommsDevice> DidazIraDevice::MakeTransport(int connType) {
 DidazIraDevice::~DidazIraDevice() {
     const char* prefix = "PGD destructor ";
     vexlLog::Write(LOG_DEBUG, "PGD destructor ");
+    EndFirmwareDownload(true);
     if (m_transportCreated && m_connected) {
         if (m_commError) {
             vexlLog::Write(LOG_DEBUG, "%scomm error, skip 'send close'", prefix);
@@ -68,9 +69,15 @@ int DidazIraDevice::connect(const std::string& address) {
         nfMutexLocker lock(m_statusMutex);
         m_address = address;
     }
+    // A connect over a live one: its recovery thread and transport go first,
+    // or two threads would recover one link.
+    StopSyncThread(prefix);
     m_portGone = false;
     {
         nfMutexLocker lock(m_packetMutex);
+        if (m_connected && m_transport != nullptr)
+            m_transport->Disconnect();
+        m_connected = false;
         if (strncasecmp(address.c_str(), "TCP", 3) == 0 || strncasecmp(address.c_str(), "UDP", 3) == 0) {
             m_connType = strncasecmp(address.c_str(), "TCP", 3) == 0 ? ConnTCP : ConnUDP;
             auto socket = MakeTransport(m_connType);
@@ -133,22 +140,27 @@ int DidazIraDevice::connect(const std::string& address) {
     return proto::DEV_OK;
 }
 
+// Ends the resynchronisation thread, if one runs, and waits for it.
+void DidazIraDevice::StopSyncThread(const char* prefix) {
+    if (!m_syncThread.joinable())
+        return;
+    vexlLog::Write(LOG_DEBUG, "%sterminating resync thread", prefix);
+    {
+        std::lock_guard lock(m_sleepLock);
+        m_stopThread = true;
+    }
+    m_sleepCv.notify_all();
+    m_cmdQueue.Post(SyncThreadMsg{nullptr, SyncTerminate});
+    vexlLog::Write(LOG_DEBUG, "%safter POST, now calling Wait", prefix);
+    m_syncThread.join();
+    vexlLog::Write(LOG_DEBUG, "%sresync thread stopped", prefix);
+    m_cmdQueue.Clear();
+}
+
 void DidazIraDevice::Disconnect() {
     const char* prefix = "PGD::Disconnect ";
     vexlLog::Write(LOG_DEBUG, "%sisConnected %d", prefix, int(m_connected.load()));
-    if (m_syncThread.joinable()) {
-        vexlLog::Write(LOG_DEBUG, "%sterminating resync thread", prefix);
-        {
-            std::lock_guard lock(m_sleepLock);
-            m_stopThread = true;
-        }
-        m_sleepCv.notify_all();
-        m_cmdQueue.Post(SyncThreadMsg{nullptr, SyncTerminate});
-        vexlLog::Write(LOG_DEBUG, "%safter POST, now calling Wait", prefix);
-        m_syncThread.join();
-        vexlLog::Write(LOG_DEBUG, "%sresync thread stopped", prefix);
-        m_cmdQueue.Clear();
-    }
+    StopSyncThread(prefix);
     if (m_connected) {
         nfMutexLocker lock(m_packetMutex);
         m_transport->Disconnect();

@@ -7,10 +7,6 @@ struct CbcChain::Context {
     ~Context() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-CbcChain::CbcChain(Direction direction, const uint8_t (&key)[kKeySize],
-                   const uint8_t (&iv)[kIvSize])
-    : CbcChain(direction, &key[0], &iv[0]) {}
-
 CbcChain::CbcChain(Direction direction, const uint8_t* key, const uint8_t* iv)
     : ctx_(new Context), direction_(direction) {
     ctx_->ctx = EVP_CIPHER_CTX_new();

@@ -14,7 +14,7 @@ public:
     static constexpr size_t kIvSize = 16;
     static constexpr size_t kBlock = 16;
 
-    CbcChain(Direction direction, const uint8_t (&key)[kKeySize], const uint8_t (&iv)[kIvSize]);
+    // key: kKeySize bytes, iv: kIvSize bytes.
     CbcChain(Direction direction, const uint8_t* key, const uint8_t* iv);
     ~CbcChain();
     CbcChain(const CbcChain&) = delete;
