@@ -120,10 +120,13 @@ void vexlControl::PrepareStatusWindows() {
 }
 
 // The configuration dialog comes with its own part of the plug-in.
-void vexlControl::RunConfigDialog() {}
+// Until the configuration dialog is built, the request opens the firmware
+// update it offers (a board left in its boot loader can be updated again
+// without a restart).
+void vexlControl::RunConfigDialog() {
+    m_ui->ShowFirmwareUpdate(m_instanceValue, m_pluginEnabled ? m_device.get() : nullptr);
+}
 
-// Until the diagnostics dialog is built, the request opens the real-time
-// status window it offers (a disabled plug-in has nothing to show).
 void vexlControl::RunDiagDialog() {
     vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     const VersionReport report = BuildVersionReport(m_instanceValue, m_device.get());
