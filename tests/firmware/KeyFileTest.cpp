@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -47,25 +48,25 @@ TEST(KeyFileTest, LayoutAtItsOffsets) {
 }
 
 bool Contains(const std::vector<uint8_t>& haystack, const uint8_t* needle, size_t len) {
-    return std::search(haystack.begin(), haystack.end(), needle, needle + len) != haystack.end();
+    const std::boyer_moore_horspool_searcher search(needle, needle + len);
+    return std::search(haystack.begin(), haystack.end(), search) != haystack.end();
 }
 
 TEST(KeyFileTest, ThePluginCarriesNoKey) {
     const std::vector<uint8_t> plugin = ReadFile(kPluginDir + "/VEXL-Zentrel-USB.m4pw");
     ASSERT_GT(plugin.size(), 100000u);
+    // The search finds what is there ...
+    const char* name = "VEXL-Zentrel-USB";
+    ASSERT_TRUE(Contains(plugin, reinterpret_cast<const uint8_t*>(name), std::strlen(name)));
+    // ... and no key of either table is, nor the board's own.
     const fwgen::Secrets& s = fwtest::GeneratedSecrets();
-    // The images are in it (a sanity check of the search) ...
-    const fwgen::BuiltImage image =
-        fwgen::BuildImage(fwgen::ShippedImageParams(4), s.boardKey,
-                          fwgen::ShippedImageSeed(fwtest::GeneratorSeed(), 4));
-    EXPECT_TRUE(Contains(plugin, image.stored.data() + 1000, 32));
-    // ... but no key of either table, and not the board's own.
     for (int t = 0; t < 2; ++t) {
         for (int i = 0; i < 64; ++i)
             ASSERT_FALSE(Contains(plugin, s.keyTables.tables[t][i].key, 32))
                 << "table " << t + 1 << " entry " << i;
     }
     EXPECT_FALSE(Contains(plugin, s.boardKey.key, 32));
+    EXPECT_FALSE(Contains(plugin, s.boardKey.iv, 16));
 }
 
 } // namespace

@@ -145,8 +145,9 @@ TEST(KeyIndexTest, MarksSitAtTheirByteOffsets) {
         }
         EXPECT_EQ(start & 0x0F, header[108]);
         for (size_t i = 0; i < header.size(); ++i) {
-            if (i < 100 || i > 108)
+            if (i < 100 || i > 108) {
                 ASSERT_EQ(0, header[i]) << "byte " << i;
+            }
         }
     }
 }
