@@ -221,9 +221,11 @@ public:
     BoardSim(const BoardSim&) = delete;
     BoardSim& operator=(const BoardSim&) = delete;
 
-    // Config validation: EINVAL for a type outside 0..8 or a revision
-    // outside 0..15.
+    // Config validation: EINVAL for a type outside 0..8, a revision outside
+    // 0..15 or a boot delay outside 0..kMaxBootDelayMs.
     static int Validate(const BoardConfig& config);
+    // As the board was started; the mode and firmware version it runs after
+    // a BOOT are BootLoaderState()'s.
     const BoardConfig& Config() const;
 
     // Creates a pty, links "<COM dir>/devices/USBSER<nnn>" (nnn: the COM
