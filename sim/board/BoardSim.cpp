@@ -70,6 +70,8 @@ int BoardSim::Validate(const BoardConfig& config) {
         return EINVAL;
     if (config.pcbRevision < 0 || config.pcbRevision > 15)
         return EINVAL;
+    if (config.bootDelayMs < 0 || config.bootDelayMs > kMaxBootDelayMs)
+        return EINVAL;
     return 0;
 }
 
@@ -148,11 +150,7 @@ int BoardSim::ClosePort() {
         Impl& d = *impl_;
         if (!d.pty.IsOpen() && !d.tcp.IsOpen())
             return ENOTCONN;
-        d.serial.reset();
-        d.clients.clear();
-        d.pty.Unplug();
-        d.tcp.Unplug();
-        d.PublishLinkFacts();
+        d.DropLinks();
         return 0;
     });
 }
@@ -160,27 +158,35 @@ int BoardSim::ClosePort() {
 int BoardSim::Reappear(int comNumber) {
     if (comNumber < 0 || comNumber > 99)
         return EINVAL;
-    return impl_->Call([this, comNumber] {
-        Impl& d = *impl_;
-        if (d.pty.ComNumber() == 0 && d.tcp.Port() == 0)
-            return ENOTCONN;
-        if (comNumber != 0 && d.pty.ComNumber() == 0)
-            return EINVAL;
-        int rc = 0;
-        if (d.pty.ComNumber() != 0) {
-            d.serial.reset();
-            rc = d.pty.Renew(comNumber);
-            if (rc == 0)
-                d.serial =
-                    std::make_unique<Link>(Link::Kind::Serial, d.pty.MasterFd(), LargestRequest());
-        }
-        if (rc == 0 && d.tcp.Port() != 0) {
-            d.clients.clear();
-            rc = d.tcp.Reopen();
-        }
-        d.PublishLinkFacts();
-        return rc;
-    });
+    return impl_->Call([this, comNumber] { return impl_->ReopenLinks(comNumber); });
+}
+
+void BoardSim::Impl::DropLinks() {
+    serial.reset();
+    clients.clear();
+    pty.Unplug();
+    tcp.Unplug();
+    PublishLinkFacts();
+}
+
+int BoardSim::Impl::ReopenLinks(int number) {
+    if (pty.ComNumber() == 0 && tcp.Port() == 0)
+        return ENOTCONN;
+    if (number != 0 && pty.ComNumber() == 0)
+        return EINVAL;
+    int rc = 0;
+    if (pty.ComNumber() != 0) {
+        serial.reset();
+        rc = pty.Renew(number);
+        if (rc == 0)
+            serial = std::make_unique<Link>(Link::Kind::Serial, pty.MasterFd(), LargestRequest());
+    }
+    if (rc == 0 && tcp.Port() != 0) {
+        clients.clear();
+        rc = tcp.Reopen();
+    }
+    PublishLinkFacts();
+    return rc;
 }
 
 } // namespace boardsim

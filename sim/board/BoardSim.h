@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace boardsim {
 
@@ -36,12 +37,16 @@ struct BoardConfig {
     std::string serialNumber = "12345";
     Version3 firmware{0, 60, 208};
     Version3 bootLoader{1, 2, 3};
-    // Running the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP,
+    // Starting in the boot loader: INFO reports type + 128; ENAB, ECHO, OUTP,
     // PLAT, MAP and the motion commands are answered with an ACK of status 10
-    // (Bootloader running); STAT, INFO and EMSG are answered as usual.
+    // (Bootloader running); STAT, INFO, EMSG, BOOT and PROG are answered.
+    // BOOT moves the board between the two (BootLoaderState()).
     bool bootLoaderMode = false;
     // Older firmware: STAT is answered with 68 bytes.
     bool oldFirmware = false;
+    // How long a BOOT keeps the board away before it comes back under the
+    // same COM name (0..60000 ms).
+    int bootDelayMs = 1000;
     // Where the COM links go; empty: platform::ComNameRegistry's default.
     std::string comDirectory;
 };
@@ -167,6 +172,36 @@ struct SpindleView {
     bool threadRpmLow = false; // STAT flag bit 2
 };
 
+// No block: a PROG fault that is off.
+constexpr int kNoBlock = -1;
+
+// Faults of the firmware update, each spent once it struck.
+struct BootLoaderFaults {
+    // No reply to PROG k (0..N) and later, until the next key header or BOOT.
+    int silentFromBlock = kNoBlock;
+    // Block k's chunk (0: the image header) is taken as corrupt: a CRC error.
+    int corruptBlock = kNoBlock;
+    int bootRefusals = 0;      // the next n BOOTs answered with status 9
+    int lateOnceMs = 0;        // the next come-back this much later (0..60000)
+    bool wrongModeOnce = false; // the next come-back in the other mode
+};
+
+// The boot loader, the flash and the transfer under way.
+struct BootLoaderView {
+    bool bootLoaderRunning = false;
+    Version3 firmware;             // what INFO reports as the firmware version
+    bool applicationValid = true;  // BOOT 0 starts the application
+    bool keyHeaderAccepted = false; // a transfer is open
+    int blockCount = 0;            // N of the image header accepted, 0 before one
+    int blocksAccepted = 0;        // blocks 1..N accepted since the last key header
+    size_t flashLength = 0;        // 0 until an image header erased it
+    uint32_t flashCrc = 0;         // Crc32Stm32 over the flash bytes
+    int bootDelayMs = 0;
+    bool rebooting = false;        // between a BOOT's reply and the come-back
+    uint64_t reboots = 0;          // come-backs since the board started
+    BootLoaderFaults faults;
+};
+
 struct Counters {
     uint64_t requests = 0;        // complete request packets handled
     uint64_t unknownRequests = 0; // of them with a code outside the command table
@@ -186,9 +221,11 @@ public:
     BoardSim(const BoardSim&) = delete;
     BoardSim& operator=(const BoardSim&) = delete;
 
-    // Config validation: EINVAL for a type outside 0..8 or a revision
-    // outside 0..15.
+    // Config validation: EINVAL for a type outside 0..8, a revision outside
+    // 0..15 or a boot delay outside 0..kMaxBootDelayMs.
     static int Validate(const BoardConfig& config);
+    // As the board was started; the mode and firmware version it runs after
+    // a BOOT are BootLoaderState()'s.
     const BoardConfig& Config() const;
 
     // Creates a pty, links "<COM dir>/devices/USBSER<nnn>" (nnn: the COM
@@ -321,6 +358,17 @@ public:
     void StopRecord();
     // The file being written, or empty.
     std::string RecordPath() const;
+
+    // --- Firmware update ---
+    BootLoaderView BootLoaderState() const;
+    // The flash's bytes (the deciphered payload written so far).
+    std::vector<uint8_t> Flash() const;
+    static constexpr int kMaxBootDelayMs = 60000;
+    // EINVAL outside 0..kMaxBootDelayMs.
+    int SetBootDelayMs(int ms);
+    // Replaces the update's faults; EINVAL for a block below kNoBlock, a
+    // negative count or a late time outside 0..60000.
+    int SetBootLoaderFaults(const BootLoaderFaults& faults);
 
     // Sends an unsolicited "MSG " packet now on every open link.
     int SendDeviceMessage(const std::string& text);

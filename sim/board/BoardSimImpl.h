@@ -43,6 +43,8 @@ struct BoardSim::Impl {
     uint64_t framingErrors = 0;
     uint64_t oversized = 0;
     uint64_t deviceMessages = 0;
+    bool rebooting = false; // a BOOT was answered; the board is not back yet
+    uint64_t reboots = 0;
     // A copy of the link facts for the getters.
     std::string comLinkPath, usbPath, slavePath;
     int comNumber = 0;
@@ -63,6 +65,12 @@ struct BoardSim::Impl {
     std::vector<std::unique_ptr<Link>> clients;
     bool stopRequested = false;
     static constexpr size_t kMaxClients = 4;
+    // A reboot under way: the port drops once the BOOT reply has had time to
+    // be read, and comes back after the boot delay.
+    Reboot rebootTarget = Reboot::None;
+    int64_t rebootDropAtMs = -1;
+    int64_t rebootBackAtMs = -1;
+    static constexpr int kRebootReplyGraceMs = 100;
 
     // --- The thread and its tasks ---
     std::mutex apiLock; // one link-changing call at a time
@@ -95,6 +103,16 @@ struct BoardSim::Impl {
     void OnPacket(Link& link, const uint8_t* data, size_t len, bool cut);
     void PublishLinkFacts();
     void CloseAllLinks();
+    // Unplugs the pty and the TCP side, keeping their names for ReopenLinks.
+    void DropLinks();
+    // A new pty under the same (or, 1..99, another) COM number, and the
+    // listener again; ENOTCONN when the board never served a port.
+    int ReopenLinks(int comNumber);
+    // Reboot handling (BoardSimBoot.cpp).
+    void ScheduleReboot(Reboot target, int64_t replyDueMs);
+    // Milliseconds until the reboot's next step, or -1.
+    int64_t MsUntilRebootStep(int64_t nowMs) const;
+    void AdvanceReboot(int64_t nowMs);
     int SendMessageToAll(const std::vector<uint8_t>& packet);
 };
 

@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "HomingCommands.h"
+#include "FirmwareLayout.h"
 #include "MachineLayout.h"
 #include "MotionCommands.h"
 #include "ProbeCommands.h"
 #include "SessionCommands.h"
 #include "SignalMap.h"
 #include "SpindleCommands.h"
+#include "UpdateCommands.h"
 
 namespace boardsim {
 
@@ -37,6 +39,8 @@ const CommandEntry kTable[] = {
     {proto::kPROB, Fixed(proto::prob::kSize), RunsIn::Application, HandleProb},
     {proto::kSPND, Fixed(proto::spnd::kSize), RunsIn::Application, HandleSpnd},
     {proto::kEPOS, Fixed(proto::epos::kSize), RunsIn::Application, HandleEpos},
+    {proto::kBOOT, Fixed(proto::boot::kSize), RunsIn::Both, HandleBoot},
+    {proto::kPROG, Fixed(proto::prog::kSize), RunsIn::BootLoader, HandleProg},
 };
 
 } // namespace

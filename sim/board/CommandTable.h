@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BoardSim.h"
+#include "BootLoader.h"
 #include "MachineState.h"
 #include "MotionWire.h"
 
@@ -32,7 +33,8 @@ struct FirmwareCounters {
 };
 
 struct BoardContext {
-    const BoardConfig& config;
+    const BoardConfig& config; // the mode and version the board runs now
+    BootLoader& bootLoader;
     MachineState& machine;
     EchoMemory& echo;
     FirmwareCounters& counters;
@@ -51,6 +53,8 @@ struct Answer {
     std::vector<uint8_t> reply;     // empty: nothing is answered
     std::vector<uint8_t> staleEcho; // an ECHO reply carrying the previous exchange
     bool isEcho = false;
+    // After the reply has left: drop the port and come back in this mode.
+    Reboot reboot = Reboot::None;
 };
 
 using Handler = void (*)(BoardContext& ctx, const Request& request, Answer& answer);

@@ -128,6 +128,12 @@ constexpr Verb kVerbs[] = {
     {"probe", ControlOp::Probe},
     {"spindle-load", ControlOp::SpindleLoad},
     {"thread-rpm-low", ControlOp::ThreadRpmLow},
+    {"boot-delay", ControlOp::BootDelay},
+    {"prog-silent-from", ControlOp::ProgSilentFrom},
+    {"prog-corrupt", ControlOp::ProgCorrupt},
+    {"boot-refuse", ControlOp::BootRefuse},
+    {"boot-late", ControlOp::BootLate},
+    {"boot-wrong-mode", ControlOp::BootWrongMode},
 };
 
 ParsedControl Fail(std::string why) {
@@ -308,11 +314,36 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
                         std::string(word) + "'");
         break;
     }
-    case ControlOp::ThreadRpmLow: {
+    case ControlOp::ThreadRpmLow:
+    case ControlOp::BootWrongMode: {
         const std::string_view word = NextWord(rest);
         if (word != "0" && word != "1")
-            return Fail("thread-rpm-low: expected 0 or 1");
+            return Fail(name + ": expected 0 or 1");
         c.on = word == "1";
+        break;
+    }
+    case ControlOp::BootDelay:
+    case ControlOp::BootLate:
+        if (r = number(10, uint64_t(BoardSim::kMaxBootDelayMs), "MS (0..60000)", &v); !r.ok)
+            return r;
+        c.value = int32_t(v);
+        break;
+    case ControlOp::BootRefuse:
+        if (r = number(10, kMaxFaultCount, "N", &v); !r.ok)
+            return r;
+        c.value = int32_t(v);
+        break;
+    case ControlOp::ProgSilentFrom:
+    case ControlOp::ProgCorrupt: {
+        std::string_view after = rest;
+        if (NextWord(after) == "off") {
+            c.value = kNoBlock;
+            rest = after;
+            break;
+        }
+        if (r = number(10, kMaxFaultCount, "K (a block number) or off", &v); !r.ok)
+            return r;
+        c.value = int32_t(v);
         break;
     }
     default:

@@ -40,6 +40,13 @@ enum class ControlOp {
     ProbeOff,     // probe off
     SpindleLoad,  // spindle-load FACTOR  (0..10, e.g. 0.75)
     ThreadRpmLow, // thread-rpm-low 0|1
+    // The firmware update (value: MS, N or the block, kNoBlock for off):
+    BootDelay,      // boot-delay MS          (0..60000)
+    ProgSilentFrom, // prog-silent-from K|off (no reply to PROG K.. until a key header or BOOT)
+    ProgCorrupt,    // prog-corrupt K|off     (block K taken as corrupt: a CRC error)
+    BootRefuse,     // boot-refuse N          (the next N BOOTs refused; 0 clears)
+    BootLate,       // boot-late MS           (the next come-back MS later; 0 clears)
+    BootWrongMode,  // boot-wrong-mode 0|1    (the next come-back in the other mode)
 };
 
 struct ControlCommand {

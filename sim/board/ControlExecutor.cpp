@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ControlBootLoader.h"
 #include "ControlMachine.h"
 #include "Protocol.h"
 
@@ -115,7 +116,7 @@ std::string StatusWords(const BoardSim& board) {
     add("tcp", num(board.TcpPort()));
     add("port", board.PortOpen() ? "open" : "closed");
     add("type", num(uint64_t(cfg.deviceType)));
-    add("bootloader", cfg.bootLoaderMode ? "1" : "0");
+    add("bootloader", board.BootLoaderState().bootLoaderRunning ? "1" : "0");
     add("silent", board.Silent() ? "on" : "off");
     add("enabled", board.Enabled() ? "1" : "0");
     add("subcmd", Hex(board.LastEnableSubCommand()));
@@ -150,6 +151,7 @@ std::string StatusWords(const BoardSim& board) {
         add(p.key, num(board.RequestCount(p.code)));
     AddMotionWords(board, add);
     AppendMachineWords(board, s);
+    AppendBootWords(board, s);
     return s;
 }
 
@@ -196,6 +198,7 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         return Result(board.Reappear(), "port reappeared");
     case ControlOp::ClearFaults:
         board.ClearFaults();
+        board.SetBootLoaderFaults(BootLoaderFaults{});
         board.SetSilent(false);
         return "ok faults cleared";
     case ControlOp::Record:
@@ -218,6 +221,13 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
     case ControlOp::SpindleLoad:
     case ControlOp::ThreadRpmLow:
         return ExecuteMachineControl(board, c);
+    case ControlOp::BootDelay:
+    case ControlOp::ProgSilentFrom:
+    case ControlOp::ProgCorrupt:
+    case ControlOp::BootRefuse:
+    case ControlOp::BootLate:
+    case ControlOp::BootWrongMode:
+        return ExecuteBootControl(board, c);
     }
     return "error unhandled command";
 }

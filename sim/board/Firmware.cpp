@@ -5,8 +5,15 @@
 
 namespace boardsim {
 
-Firmware::Firmware(BoardConfig config) : config_(std::move(config)) {
+Firmware::Firmware(BoardConfig config)
+    : config_(std::move(config)), running_(config_), loader_(config_) {
     ResetCounters();
+}
+
+void Firmware::Restart(Reboot requested) {
+    running_.bootLoaderMode = loader_.ComesBackInBootLoader(requested);
+    if (loader_.ApplicationValid())
+        running_.firmware = loader_.ApplicationVersion();
 }
 
 void Firmware::ResetCounters() {
@@ -56,15 +63,15 @@ void Firmware::Dispatch(const uint8_t* data, size_t len, MachineState& machine,
         MakeAck(answer, code, proto::PKT_BAD_SIZE);
         return;
     }
-    if (config_.bootLoaderMode && entry.runsIn == RunsIn::Application) {
+    if (running_.bootLoaderMode && entry.runsIn == RunsIn::Application) {
         MakeAck(answer, code, proto::PKT_BOOTLOADER_RUNNING);
         return;
     }
-    if (!config_.bootLoaderMode && entry.runsIn == RunsIn::BootLoader) {
+    if (!running_.bootLoaderMode && entry.runsIn == RunsIn::BootLoader) {
         MakeAck(answer, code, proto::PKT_UNKNOWN_COMMAND);
         return;
     }
-    BoardContext ctx{config_, machine, echo_, counters_, deviceTimeMs};
+    BoardContext ctx{running_, loader_, machine, echo_, counters_, deviceTimeMs};
     entry.handler(ctx, request, answer);
 }
 

@@ -15,7 +15,15 @@ class Firmware {
 public:
     explicit Firmware(BoardConfig config);
 
+    // As the board was configured at its start.
     const BoardConfig& Config() const { return config_; }
+    // The mode and firmware version it runs now.
+    const BoardConfig& Running() const { return running_; }
+    BootLoader& Loader() { return loader_; }
+    const BootLoader& Loader() const { return loader_; }
+    // The board comes back from a reboot towards `requested`: in the boot
+    // loader, or in the application with the version the flash holds.
+    void Restart(Reboot requested);
 
     // data holds len bytes (already cut to LargestRequest(); `cut` says
     // that bytes were lost, and a known command is then refused for its
@@ -34,6 +42,8 @@ private:
                   Answer& answer, bool cut);
 
     BoardConfig config_;
+    BoardConfig running_;
+    BootLoader loader_;
     EchoMemory echo_;
     FirmwareCounters counters_;
 };

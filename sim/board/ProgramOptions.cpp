@@ -63,7 +63,7 @@ int ParseModel(const std::string& text) {
 const char* ProgramUsage() {
     return "usage: boardsim --com N [--model TYPE] [--pcb REV] [--serial TEXT] [--fw A.B.C]\n"
            "                [--bootloader] [--old-status] [--tcp PORT] [--com-dir DIR]\n"
-           "                [--control PATH]\n"
+           "                [--control PATH] [--boot-delay-ms MS]\n"
            "  --com N         serve the board as COMN (1..99), published in the COM directory\n"
            "  --tcp PORT      also (or only) listen on 127.0.0.1:PORT (0: any free port)\n"
            "  --model TYPE    device type 0..8 or a name such as VEXL-168 (default 3)\n"
@@ -73,7 +73,8 @@ const char* ProgramUsage() {
            "  --bootloader    run the boot loader (type + 128)\n"
            "  --old-status    older firmware: 68-byte STAT replies\n"
            "  --com-dir DIR   the COM directory (default $VEXL_COM_DIR or ./ComPorts)\n"
-           "  --control PATH  also take control commands on a Unix socket at PATH\n";
+           "  --control PATH  also take control commands on a Unix socket at PATH\n"
+           "  --boot-delay-ms MS  how long a BOOT keeps the board away (0..60000, default 1000)\n";
 }
 
 ParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
@@ -121,6 +122,10 @@ ParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
             if (!value(&v) || v.empty())
                 return Fail("--com-dir needs a directory");
             o.config.comDirectory = v;
+        } else if (a == "--boot-delay-ms") {
+            if (!value(&v) || !ParseInt(v, 0, BoardSim::kMaxBootDelayMs, &n))
+                return Fail("--boot-delay-ms needs milliseconds 0..60000");
+            o.config.bootDelayMs = int(n);
         } else if (a == "--control") {
             if (!value(&v) || v.empty())
                 return Fail("--control needs a socket path");

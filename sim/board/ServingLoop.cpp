@@ -46,6 +46,8 @@ void BoardSim::Impl::Serve() {
         fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
         int64_t waitMs = motionRuns ? kMotionWakeMs : -1;
+        if (const int64_t step = MsUntilRebootStep(now); step >= 0)
+            waitMs = waitMs < 0 ? step : std::min(waitMs, step);
         auto consider = [&](const Link& link) {
             const int64_t due = link.MsUntilDue(now);
             if (due >= 0 && !link.WaitingForRoom())
@@ -106,6 +108,7 @@ void BoardSim::Impl::Serve() {
             serial->Flush(later);
         std::erase_if(clients,
                       [&](const std::unique_ptr<Link>& c) { return c->Flush(later) != 0; });
+        AdvanceReboot(later);
     }
 }
 
@@ -190,26 +193,37 @@ bool BoardSim::Impl::ReadClient(Link& link) {
 void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool cut) {
     Answer answer;
     AppliedFaults f;
+    bool reply = true;
     {
         std::lock_guard<std::mutex> lock(stateLock);
         if (cut)
             ++oversized;
         firmware.Handle(data, len, machine, DeviceMs(), answer, cut);
-        if (answer.reply.empty() || silent)
-            return;
-        f = faults.Next(answer.isEcho);
-        faultsApplied += uint64_t(f.count);
-        if (f.drop)
-            return;
-        ++replies;
-        if (f.messageBefore)
-            ++deviceMessages;
+        if (answer.reboot != Reboot::None)
+            rebooting = true;
+        if (answer.reply.empty() || silent) {
+            reply = false;
+        } else {
+            f = faults.Next(answer.isEcho);
+            faultsApplied += uint64_t(f.count);
+            reply = !f.drop;
+        }
+        if (reply) {
+            ++replies;
+            if (f.messageBefore)
+                ++deviceMessages;
+        }
     }
     // A reply leaves at once, so the bench measures the plug-in and not the
     // stand-in; a delayed one is rounded up to the next whole millisecond, so
     // it is never early.
     const int64_t nowNs = platform::MonotonicNs();
     const int64_t due = f.delayMs > 0 ? (nowNs + 999999) / 1000000 + f.delayMs : nowNs / 1000000;
+    // A BOOT reboots whether or not its reply goes out.
+    if (answer.reboot != Reboot::None)
+        ScheduleReboot(answer.reboot, due);
+    if (!reply)
+        return;
     if (f.runtLength > 0)
         link.Queue(MakeRunt(answer.reply, f.runtLength), due);
     if (f.messageBefore)

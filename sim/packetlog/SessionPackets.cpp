@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "FirmwareConstants.h"
+#include "FirmwareLayout.h"
 #include "PacketDecoders.h"
 #include "PacketStatusNames.h"
 #include "Protocol.h"
@@ -147,7 +149,12 @@ void DecodeOutpRequest(const PacketView& packet, FieldList& fields) {
 void DecodeBootRequest(const PacketView& packet, FieldList& fields) {
     const uint32_t word = packet.U32(4);
     fields.Hex("word", word);
-    fields.Raw(word == 0 ? "(restart firmware)" : "(enter boot loader)");
+    if (word == proto::boot::kStartApplication)
+        fields.Raw("(start application)");
+    else if (word == proto::kBootEnterLoader)
+        fields.Raw("(enter boot loader)");
+    else
+        fields.Raw("(unknown word)");
 }
 
 void DecodeProgRequest(const PacketView& packet, FieldList& fields) {

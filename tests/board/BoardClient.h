@@ -76,6 +76,7 @@ private:
 class TcpClient : public Client {
 public:
     int Connect(uint16_t port);
+    void Close() { socket_.Close(); }
     bool Send(const Bytes& packet) override;
     std::optional<Bytes> Receive(int timeoutMs) override;
 

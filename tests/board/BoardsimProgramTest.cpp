@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "ComNameRegistry.h"
+#include "FirmwareConstants.h"
 
 namespace boardtest {
 namespace {
@@ -187,6 +188,39 @@ TEST_F(BoardsimProgramTest, ControlSocketQueriesInjectsAndQuits) {
     EXPECT_EQ(0, process_.WaitExit(10000));
     EXPECT_TRUE(ComDevicePath(dir_.Path(), 3).empty()) << "COM link removed";
     EXPECT_FALSE(std::filesystem::exists(socketPath)) << "control socket removed";
+}
+
+// A BOOT with the magic word: the program's port goes and comes back, after
+// the delay on its command line, as the boot loader, and the control socket
+// says so.
+TEST_F(BoardsimProgramTest, BootComesBackAsTheBootLoaderAfterTheDelayGiven) {
+    const std::string socketPath = dir_.Path() + "/control.sock";
+    StartProgram({"--control", socketPath, "--boot-delay-ms", "400"});
+    ControlSocket control;
+    ASSERT_TRUE(control.Connect(socketPath));
+    SerialClient client;
+    ASSERT_EQ(0, client.Open(ComDevicePath(dir_.Path(), 3)));
+    const auto ack = client.Exchange(Request(proto::kBOOT, proto::kBootEnterLoader));
+    ASSERT_TRUE(ack.has_value());
+    EXPECT_EQ(0, StatusOf(*ack));
+    const int64_t sent = NowMs();
+    std::string status;
+    while (NowMs() - sent < 5000) {
+        status = control.Ask("status");
+        if (status.find(" reboots=1 ") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(NowMs() - sent, 400);
+    EXPECT_NE(std::string::npos, status.find(" mode=bootloader ")) << status;
+    EXPECT_NE(std::string::npos, status.find(" bootdelay=400 ")) << status;
+    client.Close();
+    ASSERT_EQ(0, client.Open(ComDevicePath(dir_.Path(), 3)));
+    const auto info = client.Exchange(InfoRequest());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(131, (*info)[proto::info::kDeviceType]);
+    EXPECT_EQ("ok quit", control.Ask("quit"));
+    EXPECT_EQ(0, process_.WaitExit(10000));
 }
 
 TEST_F(BoardsimProgramTest, StdinTakesCommandsAndSigtermEndsCleanly) {

@@ -67,6 +67,17 @@ TEST(ControlCommandTest, GoodLinesParseToTheirCommand) {
         {"probe off", ControlOp::ProbeOff, 0, 0, false, ""},
         {"thread-rpm-low 1", ControlOp::ThreadRpmLow, 0, 0, true, ""},
         {"thread-rpm-low 0", ControlOp::ThreadRpmLow, 0, 0, false, ""},
+        {"boot-delay 0", ControlOp::BootDelay, 0, 0, false, ""},
+        {"boot-delay 60000", ControlOp::BootDelay, 0, 60000, false, ""},
+        {"prog-silent-from 0", ControlOp::ProgSilentFrom, 0, 0, false, ""},
+        {"prog-silent-from 12", ControlOp::ProgSilentFrom, 0, 12, false, ""},
+        {"prog-silent-from off", ControlOp::ProgSilentFrom, 0, -1, false, ""},
+        {"prog-corrupt 429", ControlOp::ProgCorrupt, 0, 429, false, ""},
+        {"prog-corrupt off", ControlOp::ProgCorrupt, 0, -1, false, ""},
+        {"boot-refuse 2", ControlOp::BootRefuse, 0, 2, false, ""},
+        {"boot-late 4000", ControlOp::BootLate, 0, 4000, false, ""},
+        {"boot-wrong-mode 1", ControlOp::BootWrongMode, 0, 0, true, ""},
+        {"boot-wrong-mode 0", ControlOp::BootWrongMode, 0, 0, false, ""},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -138,6 +149,16 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "input 32 1",
         "input -1 1",
         "input 0x3 1",
+        "boot-delay",
+        "boot-delay 60001",
+        "boot-delay -1",
+        "prog-silent-from",
+        "prog-silent-from -1",
+        "prog-corrupt on",
+        "prog-corrupt 3 4",
+        "boot-refuse",
+        "boot-late 1.5",
+        "boot-wrong-mode yes",
         "input 3 2",
         "input 3 on",
         "input 3 1 1",
@@ -273,6 +294,9 @@ TEST(ProgramOptionsTest, CommandLinesAreCheckedWhole) {
         {{"--com", "3", "--fw", "1..3"}, false},
         {{"--com", "3", "--tcp", "65536"}, false},
         {{"--com", "3", "--bogus"}, false},
+        {{"--com", "3", "--boot-delay-ms", "0"}, true},
+        {{"--com", "3", "--boot-delay-ms", "60001"}, false},
+        {{"--com", "3", "--boot-delay-ms"}, false},
     };
     for (const ArgsCase& c : cases) {
         std::string joined;
@@ -285,7 +309,7 @@ TEST(ProgramOptionsTest, CommandLinesAreCheckedWhole) {
     const boardsim::ParsedOptions full = boardsim::ParseProgramOptions(
         {"--com", "5", "--model", "VEXL-169", "--pcb", "2", "--serial", "ABC", "--fw", "1.22.333",
          "--bootloader", "--old-status", "--tcp", "2222", "--com-dir", "/tmp/x", "--control",
-         "/tmp/c.sock"});
+         "/tmp/c.sock", "--boot-delay-ms", "2500"});
     ASSERT_TRUE(full.ok) << full.error;
     const boardsim::ProgramOptions& o = full.options;
     EXPECT_EQ(5, o.comNumber);
@@ -299,6 +323,7 @@ TEST(ProgramOptionsTest, CommandLinesAreCheckedWhole) {
     EXPECT_EQ(2222, o.tcpPort);
     EXPECT_EQ("/tmp/x", o.config.comDirectory);
     EXPECT_EQ("/tmp/c.sock", o.controlPath);
+    EXPECT_EQ(2500, o.config.bootDelayMs);
 }
 
 } // namespace

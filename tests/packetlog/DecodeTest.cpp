@@ -3,6 +3,8 @@
 // the time and counter columns.
 #include <gtest/gtest.h>
 
+#include "FieldList.h"
+#include "FirmwareConstants.h"
 #include "LogBytes.h"
 #include "RecordLine.h"
 
@@ -123,8 +125,12 @@ TEST(PacketDecode, EachCommandFromItsLayout) {
         {"OUTP", Packet("OUTP", 12).U32(4, 0x5).U32(8, 0x1), kOut, "OUTP",
          "outputs=0x00000005 syncMask=0x00000001"},
         {"OUTP ACK", Packet("OUTP", 8), kIn, "OUTP", "status=0"},
-        {"BOOT restarting the firmware", Packet("BOOT", 8), kOut, "BOOT",
-         "word=0x00000000 (restart firmware)"},
+        {"BOOT starting the application", Packet("BOOT", 8), kOut, "BOOT",
+         "word=0x00000000 (start application)"},
+        {"BOOT entering the boot loader", Packet("BOOT", 8).U32(4, proto::kBootEnterLoader), kOut,
+         "BOOT", "word=" + HexText(proto::kBootEnterLoader, 8) + " (enter boot loader)"},
+        {"BOOT with a word the board does not know", Packet("BOOT", 8).U32(4, 7), kOut, "BOOT",
+         "word=0x00000007 (unknown word)"},
         {"PROG block", Packet("PROG", 264).I32(4, 17), kOut, "PROG", "block=17"},
         {"MOVE: a segment, a sync-output marker, a threading marker", move, kOut, "MOVE",
          "entries=3 | id=5 line=12 d=[1,-2,0,3] v=[1000,-2000,0,3000] | sync-out on=0x3 off=0x4 "
