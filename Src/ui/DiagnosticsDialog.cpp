@@ -105,7 +105,9 @@ void DiagnosticsDialog::SetValues(const VersionReport& report) {
 void DiagnosticsDialog::SetPluginEnabled(bool enabled) {
     m_warningPanel->Show(!enabled);
     m_statusButton->Enable(enabled);
+    // Without the warning the page is much smaller.
     GetBookCtrl()->GetCurrentPage()->Layout();
+    LayoutDialog();
 }
 
 void DiagnosticsDialog::OnShowStatus(wxCommandEvent&) {

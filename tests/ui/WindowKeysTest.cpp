@@ -12,37 +12,12 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include "FirmwareDownloadSource.h"
 #include "FirmwareUpdate.h"
+#include "PlayedDownload.h"
 #include "Screenshot.h"
 #include "XWindowKeys.h"
 
 namespace {
-
-struct Calls {
-    int starts = 0;
-    int stopRequests = 0;
-    int status = 0;
-};
-
-class CountingDownload : public FirmwareDownloadSource {
-public:
-    explicit CountingDownload(std::shared_ptr<Calls> calls) : m_calls(std::move(calls)) {}
-    int Start() override {
-        ++m_calls->starts;
-        m_calls->status = 8;
-        return 0;
-    }
-    void RequestStop() override { ++m_calls->stopRequests; }
-    void Join() override {}
-    bool ThreadExists() override { return false; }
-    int Progress() override { return 0; }
-    int Status() override { return m_calls->status; }
-    std::string TakeMessages() override { return {}; }
-
-private:
-    std::shared_ptr<Calls> m_calls;
-};
 
 // Runs `job` on another thread (as hostsim's job thread) while this one
 // handles the window's events; its answer.
@@ -69,7 +44,7 @@ protected:
     void SetUp() override {
         dialog = new FirmwareUpdate();
         dialog->SetTitle(kTitle);
-        dialog->SetDownload(std::make_unique<CountingDownload>(calls), -1, "1.0.0", "1.0.0");
+        dialog->SetDownload(std::make_unique<FakeDownload>(played), -1, "1.0.0", "1.0.0");
         dialog->Show();
         PumpEvents(100);
     }
@@ -80,7 +55,7 @@ protected:
     }
 
     const std::string kTitle = "Keyboard Firmware Update";
-    std::shared_ptr<Calls> calls = std::make_shared<Calls>();
+    std::shared_ptr<PlayedDownload> played = std::make_shared<PlayedDownload>();
     wxWeakRef<FirmwareUpdate> dialog;
 };
 
@@ -89,10 +64,10 @@ protected:
 // The buttons' mnemonics: Alt+D starts the download, Alt+A aborts it.
 TEST_F(WindowKeysTest, MnemonicsPressTheButtons) {
     ASSERT_EQ(Press(kTitle, "alt+d"), "");
-    EXPECT_EQ(calls->starts, 1);
+    EXPECT_EQ(played->starts, 1);
     EXPECT_FALSE(dialog->DownloadButton()->IsEnabled());
     ASSERT_EQ(Press(kTitle, "alt+a"), "");
-    EXPECT_EQ(calls->stopRequests, 1);
+    EXPECT_EQ(played->stopRequests, 1);
 }
 
 // Without mnemonics: Tab moves the focus along the buttons, space presses.
@@ -100,7 +75,7 @@ TEST_F(WindowKeysTest, TabAndSpacePressTheFocusedButton) {
     dialog->DownloadButton()->SetFocus();
     PumpEvents(50);
     ASSERT_EQ(Press(kTitle, "space"), "");
-    EXPECT_EQ(calls->starts, 1);
+    EXPECT_EQ(played->starts, 1);
 }
 
 // Escape on an idle window is Cancel: the window goes.

@@ -1,6 +1,7 @@
 #include "KeyChords.h"
 
 #include <cctype>
+#include <strings.h>
 
 namespace {
 
@@ -22,15 +23,8 @@ constexpr ModifierName kModifiers[] = {
     {"shift", kModShift}, {"ctrl", kModControl}, {"control", kModControl}, {"alt", kModAlt},
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+bool EqualNoCase(std::string_view a, const char* b) {
+    return strcasecmp(std::string(a).c_str(), b) == 0;
 }
 
 // The key's name as X spells it, or empty when it is none we know.
