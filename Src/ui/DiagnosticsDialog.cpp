@@ -39,7 +39,7 @@ constexpr const char* kWarningText =
 const wxColour kWarningRed(204, 0, 5);
 const wxColour kWarningYellow(255, 255, 0);
 
-}  // namespace
+} // namespace
 
 DiagnosticsDialog::DiagnosticsDialog() {
     // Without a parent: the sheet would otherwise adopt the active window
@@ -91,8 +91,8 @@ DiagnosticsDialog::DiagnosticsDialog() {
 
 void DiagnosticsDialog::SetValues(const VersionReport& report) {
     const std::string* texts[kValueCount] = {
-        &report.machBuild,     &report.screenSet,         &report.device,
-        &report.serialNumber,  &report.pluginVersion,     &report.bootloaderVersion,
+        &report.machBuild,       &report.screenSet,     &report.device,
+        &report.serialNumber,    &report.pluginVersion, &report.bootloaderVersion,
         &report.firmwareVersion,
     };
     for (int i = 0; i < kValueCount; ++i)
@@ -118,8 +118,12 @@ void DiagnosticsDialog::OnShowStatus(wxCommandEvent&) {
 }
 
 // Each request opens a new window, so a closed one is of no further use.
-void DiagnosticsDialog::OnOk(wxCommandEvent&) { CloseWindow(); }
-void DiagnosticsDialog::OnClose(wxCloseEvent&) { CloseWindow(); }
+void DiagnosticsDialog::OnOk(wxCommandEvent&) {
+    CloseWindow();
+}
+void DiagnosticsDialog::OnClose(wxCloseEvent&) {
+    CloseWindow();
+}
 
 void DiagnosticsDialog::CloseWindow() {
     m_closing = true;

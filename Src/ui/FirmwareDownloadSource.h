@@ -18,8 +18,8 @@ public:
     // Waits for the download thread and forgets it.
     virtual void Join() = 0;
     virtual bool ThreadExists() = 0;
-    virtual int Progress() = 0;  // 0..100
-    virtual int Status() = 0;    // 8 running, 0 done, 9 failed, 10 aborted
+    virtual int Progress() = 0; // 0..100
+    virtual int Status() = 0;   // 8 running, 0 done, 9 failed, 10 aborted
     // The text the download added for the user since the last call.
     virtual std::string TakeMessages() = 0;
 };

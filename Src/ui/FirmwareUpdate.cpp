@@ -48,9 +48,11 @@ void ShowBoxAfterwards(int instance, const wxString& message) {
     });
 }
 
-}  // namespace
+} // namespace
 
-void FirmwareDialogTimer::Notify() { m_dialog->Update(); }
+void FirmwareDialogTimer::Notify() {
+    m_dialog->Update();
+}
 
 FirmwareUpdate::FirmwareUpdate()
     : wxDialog(nullptr, ID_DIALOG, _("Firmware Update"), wxDefaultPosition, wxSize(500, 400),
@@ -75,8 +77,8 @@ FirmwareUpdate::FirmwareUpdate()
 
     auto* progress = new wxStaticBoxSizer(wxVERTICAL, this, _("Download Progress"));
     mainSizer->Add(progress, 1, wxEXPAND | wxALL, 5);
-    m_gauge = new wxGauge(progress->GetStaticBox(), ID_GAUGE, 100, wxDefaultPosition,
-                          wxDefaultSize, wxGA_HORIZONTAL);
+    m_gauge = new wxGauge(progress->GetStaticBox(), ID_GAUGE, 100, wxDefaultPosition, wxDefaultSize,
+                          wxGA_HORIZONTAL);
     m_gauge->SetValue(0);
     progress->Add(m_gauge, 0, wxEXPAND | wxALL, 5);
     m_log = new wxTextCtrl(progress->GetStaticBox(), ID_LOG, wxEmptyString, wxDefaultPosition,
@@ -101,10 +103,12 @@ FirmwareUpdate::FirmwareUpdate()
     Centre(wxBOTH);
 }
 
-FirmwareUpdate::~FirmwareUpdate() { m_timer.Stop(); }
+FirmwareUpdate::~FirmwareUpdate() {
+    m_timer.Stop();
+}
 
 void FirmwareUpdate::SetDownload(std::unique_ptr<FirmwareDownloadSource> source, int instance,
-                          const wxString& currentVersion, const wxString& availableVersion) {
+                                 const wxString& currentVersion, const wxString& availableVersion) {
     m_source = std::move(source);
     m_instance = instance;
     m_current->SetValue(currentVersion);
@@ -272,8 +276,8 @@ FirmwareUpdate* BuildFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) {
     const VersionReportDevice identity = ReadVersionReportDevice(device);
     // An instance handle's low byte is the instance number the boxes want.
     dialog->SetDownload(std::make_unique<DeviceFirmwareSource>(device), int(inst & 0xFF),
-                 wxString::FromUTF8(CurrentFirmwareText(identity)),
-                 wxString::FromUTF8(AvailableFirmwareText(
-                     device->FindFirmwareImage(identity.type, identity.pcbRev))));
+                        wxString::FromUTF8(CurrentFirmwareText(identity)),
+                        wxString::FromUTF8(AvailableFirmwareText(
+                            device->FindFirmwareImage(identity.type, identity.pcbRev))));
     return dialog;
 }

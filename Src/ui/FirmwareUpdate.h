@@ -49,7 +49,7 @@ public:
     // The download this window drives and the host instance its boxes belong
     // to; the two version texts.
     void SetDownload(std::unique_ptr<FirmwareDownloadSource> source, int instance,
-              const wxString& currentVersion, const wxString& availableVersion);
+                     const wxString& currentVersion, const wxString& availableVersion);
     // The timer's tick: takes the download's text, progress and status. A
     // repaint request outside a download only repaints.
     void Update() override;

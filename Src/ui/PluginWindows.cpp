@@ -13,7 +13,9 @@ void vexlPluginWindows::ShowOldHostVersion(MINSTANCE inst, int currentBuild, int
     ShowOldMach4VersionDialog(inst, currentBuild, hostBuild);
 }
 
-void vexlPluginWindows::ShowSimPluginEnabled(MINSTANCE inst) { ShowSimPluginEnabledDialog(inst); }
+void vexlPluginWindows::ShowSimPluginEnabled(MINSTANCE inst) {
+    ShowSimPluginEnabledDialog(inst);
+}
 
 void vexlPluginWindows::PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs,
                                              bool hasEncoder, bool noUsableDevice) {

@@ -21,8 +21,8 @@ public:
 
     void ShowOldHostVersion(MINSTANCE inst, int currentBuild, int hostBuild) override;
     void ShowSimPluginEnabled(MINSTANCE inst) override;
-    void PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs,
-                              bool hasEncoder, bool noUsableDevice) override;
+    void PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs, bool hasEncoder,
+                              bool noUsableDevice) override;
     void FeedStatusWindows(int deviceType, const StatusSnapshot& status,
                            const OutputInfo& outputs) override;
     void RefreshStatusWindows(int deviceType) override;

@@ -44,4 +44,4 @@ TEST_F(HostsimWindowTest, FindsTheWindowAndTypesIntoIt) {
     EXPECT_EQ(window.KeyPresses(), "Alt_L alt+d Escape Shift_L Tab space");
 }
 
-}  // namespace
+} // namespace

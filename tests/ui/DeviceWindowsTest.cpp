@@ -63,9 +63,9 @@ TEST_F(DeviceWindowsTest, DiagnosticsShowsTheReport) {
     EXPECT_EQ(diag->GetTitle(), "VEXL-Zentrel-USB Diagnostics");
     EXPECT_TRUE(diag->IsShown());
     EXPECT_FALSE(diag->IsModal());
-    const char* expected[] = {"4809",     "wxMach.set", "VEXL-168 [Rev B PCB] on COM4",
-                              "A1B2C",    "0.53.263",   "1.0.2",
-                              "0.0.0 (no valid application firmware)"};
+    const char* expected[] = {
+        "4809",     "wxMach.set", "VEXL-168 [Rev B PCB] on COM4",         "A1B2C",
+        "0.53.263", "1.0.2",      "0.0.0 (no valid application firmware)"};
     for (int i = 0; i < DiagnosticsDialog::kValueCount; ++i)
         EXPECT_EQ(diag->Value(i)->GetLabel(), expected[i]) << i;
     EXPECT_EQ(diag->StatusButton()->GetLabel(), "Show Real-Time Input/Output Status");
@@ -89,7 +89,8 @@ TEST_F(DeviceWindowsTest, StatusButtonBringsTheFittingWindow) {
         int deviceType;
         bool vexl168;
     };
-    for (Case c : {Case{0, false}, Case{3, true}, Case{7, true}, Case{8, false}, Case{255, false}}) {
+    for (Case c :
+         {Case{0, false}, Case{3, true}, Case{7, true}, Case{8, false}, Case{255, false}}) {
         SCOPED_TRACE(c.deviceType);
         DiagnosticsDialog* diag = OpenDiagnostics(c.deviceType, true);
         ASSERT_NE(diag, nullptr);

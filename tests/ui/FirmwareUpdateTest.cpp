@@ -84,7 +84,8 @@ protected:
     // Download, Abort, Cancel enabled?
     std::string Buttons() const {
         std::string s;
-        for (wxButton* b : {dialog->DownloadButton(), dialog->AbortButton(), dialog->CancelButton()})
+        for (wxButton* b :
+             {dialog->DownloadButton(), dialog->AbortButton(), dialog->CancelButton()})
             s += b->IsEnabled() ? "1" : "0";
         return s;
     }
@@ -139,7 +140,8 @@ TEST(FirmwareUpdateNoDevice, DownloadDisabledAndPlaceholderTexts) {
 TEST_F(FirmwareUpdateTest, RefusedStartLeavesTheWindowIdle) {
     played->startResult = 19;
     Click(dialog->DownloadButton());
-    EXPECT_EQ(Log(), "Could not start firmware download\nError 19 Cannot communicate with device\n");
+    EXPECT_EQ(Log(),
+              "Could not start firmware download\nError 19 Cannot communicate with device\n");
     EXPECT_EQ(Buttons(), "101");
     EXPECT_FALSE(dialog->Polling());
 }

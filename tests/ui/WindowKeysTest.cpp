@@ -59,7 +59,7 @@ protected:
     wxWeakRef<FirmwareUpdate> dialog;
 };
 
-}  // namespace
+} // namespace
 
 // The buttons' mnemonics: Alt+D starts the download, Alt+A aborts it.
 TEST_F(WindowKeysTest, MnemonicsPressTheButtons) {

@@ -13,8 +13,8 @@ bool JobRunner::ExecuteWindow(const NumberedCommand& numbered) {
         if (failure.empty())
             failure = PressKeys(command.text, chords);
     } else {
-        failure = WaitForWindow(command.text, command.withinMs,
-                                command.verb == JobVerb::ExpectWindow);
+        failure =
+            WaitForWindow(command.text, command.withinMs, command.verb == JobVerb::ExpectWindow);
     }
     Verdict(numbered.lineNumber, command, failure.empty(), failure);
     return true;

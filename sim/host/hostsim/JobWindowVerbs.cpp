@@ -22,7 +22,9 @@ constexpr size_t kMaxTitleLength = 256;
 constexpr int32_t kWindowWaitMs = 5000;
 constexpr int32_t kMaxWindowWaitMs = 60000;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimFront(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))

@@ -8,10 +8,10 @@ namespace {
 // The named keys a user presses on a dialog; single characters are taken as
 // they are.
 constexpr const char* kKeyNames[] = {
-    "Escape", "Return", "KP_Enter", "Tab",  "space", "BackSpace", "Delete", "Insert",
-    "Home",   "End",    "Page_Up",  "Page_Down", "Left", "Right", "Up", "Down",
-    "F1",     "F2",     "F3",       "F4",   "F5",    "F6",        "F7",     "F8",
-    "F9",     "F10",    "F11",      "F12",
+    "Escape", "Return", "KP_Enter", "Tab",     "space",     "BackSpace", "Delete",
+    "Insert", "Home",   "End",      "Page_Up", "Page_Down", "Left",      "Right",
+    "Up",     "Down",   "F1",       "F2",      "F3",        "F4",        "F5",
+    "F6",     "F7",     "F8",       "F9",      "F10",       "F11",       "F12",
 };
 
 struct ModifierName {
@@ -20,7 +20,10 @@ struct ModifierName {
 };
 
 constexpr ModifierName kModifiers[] = {
-    {"shift", kModShift}, {"ctrl", kModControl}, {"control", kModControl}, {"alt", kModAlt},
+    {"shift", kModShift},
+    {"ctrl", kModControl},
+    {"control", kModControl},
+    {"alt", kModAlt},
 };
 
 bool EqualNoCase(std::string_view a, const char* b) {
@@ -62,7 +65,7 @@ std::string ParseChord(std::string_view word, KeyChord* chord) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 std::string ParseKeyChords(std::string_view text, std::vector<KeyChord>* chords) {
     chords->clear();

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <thread>
 
-#include <X11/Xatom.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -23,7 +23,9 @@ constexpr auto kPollStep = std::chrono::milliseconds(25);
 constexpr int kSearchDepth = 3;
 constexpr unsigned long kMaxTitleBytes = 1024;
 
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // A window may vanish between the tree query and the next request; Xlib's
 // default handler would end the process for that. The handler is the
@@ -83,8 +85,7 @@ std::string TitleOf(Display* display, Window window) {
 
 bool Viewable(Display* display, Window window) {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) &&
-           attributes.map_state == IsViewable;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 // The topmost viewable window under `parent` with this title, or None.
@@ -171,7 +172,7 @@ std::string PressChord(Display* display, const KeyChord& chord) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 std::string WaitForWindow(const std::string& title, int32_t withinMs, bool present) {
     DisplayConnection display;
