@@ -105,8 +105,11 @@ void DiagnosticsDialog::SetValues(const VersionReport& report) {
 void DiagnosticsDialog::SetPluginEnabled(bool enabled) {
     m_warningPanel->Show(!enabled);
     m_statusButton->Enable(enabled);
-    // Without the warning the page is much smaller.
+    // Without the warning the page is much smaller: forget the sizes the
+    // first layout fixed and fit again.
     GetBookCtrl()->GetCurrentPage()->Layout();
+    GetBookCtrl()->InvalidateBestSize();
+    SetMinSize(wxDefaultSize);
     LayoutDialog();
 }
 
