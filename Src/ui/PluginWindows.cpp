@@ -1,5 +1,10 @@
 #include "PluginWindows.h"
 
+#include <algorithm>
+
+#include "DebugLog.h"
+#include "DiagnosticsDialog.h"
+#include "FirmwareUpdate.h"
 #include "OldMach4Version.h"
 #include "RealTimeStatusBase.h"
 #include "SIMPluginEnabled.h"
@@ -8,7 +13,9 @@ void vexlPluginWindows::ShowOldHostVersion(MINSTANCE inst, int currentBuild, int
     ShowOldMach4VersionDialog(inst, currentBuild, hostBuild);
 }
 
-void vexlPluginWindows::ShowSimPluginEnabled(MINSTANCE inst) { ShowSimPluginEnabledDialog(inst); }
+void vexlPluginWindows::ShowSimPluginEnabled(MINSTANCE inst) {
+    ShowSimPluginEnabledDialog(inst);
+}
 
 void vexlPluginWindows::PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs,
                                              bool hasEncoder, bool noUsableDevice) {
@@ -26,4 +33,60 @@ void vexlPluginWindows::RefreshStatusWindows(int deviceType) {
 
 void vexlPluginWindows::ShowStatusWindow(int deviceType) {
     m_statusWindows.WindowFor(deviceType)->ShowAndRaise();
+}
+
+vexlPluginWindows::~vexlPluginWindows() {
+    if (FirmwareUpdate* update = FirmwareWindow())
+        update->CloseWithoutDevice();
+    for (DiagnosticsDialog* diagnostics : DiagnosticsWindows())
+        diagnostics->CloseWindow();
+}
+
+FirmwareUpdate* vexlPluginWindows::FirmwareWindow() const {
+    FirmwareUpdate* update = m_firmwareUpdate.get();
+    return update != nullptr && !update->Closing() ? update : nullptr;
+}
+
+std::vector<DiagnosticsDialog*> vexlPluginWindows::DiagnosticsWindows() const {
+    std::vector<DiagnosticsDialog*> open;
+    for (const wxWeakRef<DiagnosticsDialog>& ref : m_diagnostics) {
+        if (ref.get() != nullptr && !ref->Closing())
+            open.push_back(ref.get());
+    }
+    return open;
+}
+
+void vexlPluginWindows::ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) {
+    FirmwareUpdate* update = FirmwareWindow();
+    if (update == nullptr) {
+        update = BuildFirmwareUpdate(inst, device);
+        m_firmwareUpdate = update;
+    }
+    update->Show();
+    update->Raise();
+}
+
+void vexlPluginWindows::ShowDiagnostics(const VersionReport& report, int deviceType,
+                                        bool pluginEnabled) {
+    vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
+    auto* diagnostics = new DiagnosticsDialog();
+    diagnostics->SetValues(report);
+    diagnostics->SetStatusWindow(m_statusWindows.WindowFor(deviceType));
+    diagnostics->SetPluginEnabled(pluginEnabled);
+    diagnostics->Show();
+    diagnostics->Raise();
+    // Forget the windows closed meanwhile.
+    std::erase_if(m_diagnostics, [](const wxWeakRef<DiagnosticsDialog>& ref) {
+        return ref.get() == nullptr || ref->Closing();
+    });
+    m_diagnostics.emplace_back(diagnostics);
+}
+
+void vexlPluginWindows::CloseDeviceWindows() {
+    if (FirmwareUpdate* update = FirmwareWindow())
+        update->CloseForShutdown();
+    m_firmwareUpdate = nullptr;
+    for (DiagnosticsDialog* diagnostics : DiagnosticsWindows())
+        diagnostics->CloseWindow();
+    m_diagnostics.clear();
 }

@@ -1,7 +1,13 @@
-// The plug-in's windows as a controller sees them: the advisory dialogs and
-// the two real-time status windows.
+// The plug-in's windows as a controller sees them: the advisory dialogs, the
+// two real-time status windows, the firmware update and the diagnostics.
 #pragma once
 
+#include <vector>
+
+#include <wx/weakref.h>
+
+#include "DiagnosticsDialog.h"
+#include "FirmwareUpdate.h"
 #include "StatusWindows.h"
 #include "vexlUserInterface.h"
 
@@ -9,18 +15,33 @@ class vexlPluginWindows : public vexlUserInterface {
 public:
     // GUI thread: builds the status windows hidden.
     vexlPluginWindows() = default;
+    // Windows still open lose their device without touching it: by now it
+    // may be gone.
+    ~vexlPluginWindows() override;
 
     void ShowOldHostVersion(MINSTANCE inst, int currentBuild, int hostBuild) override;
     void ShowSimPluginEnabled(MINSTANCE inst) override;
-    void PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs,
-                              bool hasEncoder, bool noUsableDevice) override;
+    void PrepareStatusWindows(int deviceType, int pcbRevision, bool expandedInputs, bool hasEncoder,
+                              bool noUsableDevice) override;
     void FeedStatusWindows(int deviceType, const StatusSnapshot& status,
                            const OutputInfo& outputs) override;
     void RefreshStatusWindows(int deviceType) override;
     void ShowStatusWindow(int deviceType) override;
+    // One update window per controller: a second request raises the first.
+    void ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) override;
+    void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) override;
+    void CloseDeviceWindows() override;
 
     vexlStatusWindows& StatusWindows() { return m_statusWindows; }
+    // The open update window, or none.
+    FirmwareUpdate* FirmwareWindow() const;
+    // The diagnostics windows still open, oldest first.
+    std::vector<DiagnosticsDialog*> DiagnosticsWindows() const;
 
 private:
     vexlStatusWindows m_statusWindows;
+    // The toolkit deletes these windows itself (Cancel, OK): the weak
+    // references turn null then.
+    wxWeakRef<FirmwareUpdate> m_firmwareUpdate;
+    std::vector<wxWeakRef<DiagnosticsDialog>> m_diagnostics;
 };

@@ -1,6 +1,7 @@
 #include "ColourWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 ColourWindow::ColourWindow(int x, int y, int width, int height, uint16_t red, uint16_t green,
                            uint16_t blue) {
@@ -36,4 +37,32 @@ ColourWindow::~ColourWindow() {
     if (window_ != 0)
         XDestroyWindow(display_, window_);
     XCloseDisplay(display_);
+}
+
+void ColourWindow::SetTitleAndListen(const char* title) {
+    if (window_ == 0)
+        return;
+    XStoreName(display_, window_, title);
+    XSelectInput(display_, window_, KeyPressMask);
+    XSync(display_, False);
+}
+
+std::string ColourWindow::KeyPresses() {
+    std::string keys;
+    if (window_ == 0)
+        return keys;
+    XSync(display_, False);
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != KeyPress)
+            continue;
+        const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+        if (!keys.empty())
+            keys += " ";
+        if ((event.xkey.state & Mod1Mask) != 0)
+            keys += "alt+";
+        keys += name != nullptr ? name : "?";
+    }
+    return keys;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct _XDisplay;
 
@@ -16,6 +17,12 @@ public:
     ColourWindow& operator=(const ColourWindow&) = delete;
 
     bool Shown() const { return window_ != 0; }
+    // Names the window (WM_NAME) and has the server report the keys typed
+    // into it.
+    void SetTitleAndListen(const char* title);
+    // The key presses received so far, blank-separated X key names, a key
+    // pressed with Alt held as "alt+NAME".
+    std::string KeyPresses();
     // The colour the server gave it, as 0xRRGGBB.
     uint32_t Rgb() const { return rgb_; }
     int ScreenWidth() const { return screenWidth_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BoardStatus.h"
+#include "KeyChords.h"
 #include "HostApi.h"
 #include "MessageNames.h"
 
@@ -338,3 +339,70 @@ TEST(JobParser, KnowsTheNameOfEveryHostMessage) {
 }
 
 } // namespace
+
+TEST(JobParser, ReadsTheWindowCommands) {
+    struct Case {
+        const char* line;
+        JobVerb verb;
+        const char* title;
+        const char* keys;
+        int32_t withinMs;
+    };
+    const Case cases[] = {
+        {"expect-window \"VEXL-Zentrel-USB Firmware Update\"", JobVerb::ExpectWindow,
+         "VEXL-Zentrel-USB Firmware Update", "", 5000},
+        {"expect-window Diagnostics 250", JobVerb::ExpectWindow, "Diagnostics", "", 250},
+        {"expect-no-window \"A B\" 0", JobVerb::ExpectNoWindow, "A B", "", 0},
+        {"press-key \"A B\" alt+d", JobVerb::PressKey, "A B", "alt+d", 0},
+        {"press-key Title Tab  Tab space ", JobVerb::PressKey, "Title", "Tab  Tab space", 0},
+    };
+    for (const Case& c : cases) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        EXPECT_EQ(parsed.command.verb, c.verb) << c.line;
+        EXPECT_EQ(parsed.command.text, c.title) << c.line;
+        EXPECT_EQ(parsed.command.text2, c.keys) << c.line;
+        if (c.verb != JobVerb::PressKey)
+            EXPECT_EQ(parsed.command.withinMs, c.withinMs) << c.line;
+    }
+    const char* bad[] = {
+        "expect-window",
+        "expect-window \"unclosed",
+        "expect-window \"\"",
+        "expect-window T 60001",
+        "expect-window T 5 6",
+        "expect-no-window T -1",
+        "press-key T",
+        "press-key \"T\"",
+        "press-key T alt+nokey",
+        "press-key T hyper+d",
+    };
+    for (const char* line : bad)
+        EXPECT_EQ(ParseJobLine(line).kind, JobLine::Kind::Error) << line;
+    EXPECT_EQ(ParseJobLine("expect-window " + std::string(257, 'x')).kind, JobLine::Kind::Error);
+}
+
+TEST(KeyChords, ModifiersAndKeyNames) {
+    std::vector<KeyChord> chords;
+    ASSERT_EQ(ParseKeyChords("alt+d ctrl+shift+Tab escape RETURN + ctrl++", &chords), "");
+    ASSERT_EQ(chords.size(), 6u);
+    EXPECT_EQ(chords[0].modifiers, uint32_t(kModAlt));
+    EXPECT_EQ(chords[0].key, "d");
+    EXPECT_EQ(chords[1].modifiers, uint32_t(kModControl | kModShift));
+    EXPECT_EQ(chords[1].key, "Tab");
+    EXPECT_EQ(chords[2].key, "Escape"); // names as X spells them
+    EXPECT_EQ(chords[3].key, "Return");
+    EXPECT_EQ(chords[4].modifiers, 0u);
+    EXPECT_EQ(chords[4].key, "+");
+    EXPECT_EQ(chords[5].modifiers, uint32_t(kModControl));
+    EXPECT_EQ(chords[5].key, "+");
+
+    EXPECT_EQ(ParseKeyChords("   ", &chords), "no keys");
+    EXPECT_EQ(ParseKeyChords("alt+", &chords), "unknown key 'alt+'");
+    EXPECT_EQ(ParseKeyChords("meta+d", &chords), "unknown modifier 'meta'");
+    EXPECT_EQ(ParseKeyChords("dd", &chords), "unknown key 'dd'");
+    std::string many;
+    for (size_t i = 0; i <= kMaxKeyChords; ++i)
+        many += "a ";
+    EXPECT_EQ(ParseKeyChords(many, &chords), "more than 64 keys");
+}

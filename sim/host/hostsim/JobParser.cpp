@@ -168,14 +168,17 @@ JobLine ParseJobLine(std::string_view raw) {
     JobVerb otherVerb = JobVerb::Load;
     const bool machineVerb = spelling == nullptr && MachineVerbOf(word, &otherVerb);
     const bool boardVerb = spelling == nullptr && !machineVerb && BoardVerbOf(word, &otherVerb);
-    if (machineVerb || boardVerb) {
+    const bool windowVerb =
+        spelling == nullptr && !machineVerb && !boardVerb && WindowVerbOf(word, &otherVerb);
+    if (machineVerb || boardVerb || windowVerb) {
         JobLine other;
         other.kind = JobLine::Kind::Command;
         other.command.verb = otherVerb;
         other.command.source = std::string(line);
         const std::string_view rest = line.substr(word.size());
         const std::string error = machineVerb ? ParseMachineArguments(words, rest, &other.command)
-                                              : ParseBoardArguments(words, rest, &other.command);
+                                  : boardVerb ? ParseBoardArguments(words, rest, &other.command)
+                                              : ParseWindowArguments(rest, &other.command);
         return error.empty() ? other : Error(error);
     }
     if (spelling == nullptr)

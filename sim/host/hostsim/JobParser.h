@@ -58,6 +58,10 @@ enum class JobVerb {
     ExpectBoardBit, // expect-board-bit SOCKET KEY MASK 0|1 [MS]
     ExpectBoardAtPlanner, // expect-board-at-planner SOCKET INST [MS]
     MotionReport,         // motion-report SOCKET INST
+    // The plug-in's windows on the X display (JobWindowVerbs.cpp parses these).
+    ExpectWindow,   // expect-window "TITLE" [MS]
+    ExpectNoWindow, // expect-no-window "TITLE" [MS]
+    PressKey,       // press-key "TITLE" KEYS
 };
 
 struct JobCommand {
@@ -111,6 +115,11 @@ bool MachineVerbOf(std::string_view word, JobVerb* verb);
 std::string ParseBoardArguments(const std::vector<std::string_view>& words, std::string_view rest,
                                 JobCommand* command);
 bool BoardVerbOf(std::string_view word, JobVerb* verb);
+
+// The window commands' arguments: the title goes to text, the keys to
+// text2, the wait to withinMs. `rest` is the line after the verb.
+std::string ParseWindowArguments(std::string_view rest, JobCommand* command);
+bool WindowVerbOf(std::string_view word, JobVerb* verb);
 
 // The text of `rest` after its first `skipWords` words, blanks at both ends removed.
 std::string RestAfterWords(std::string_view rest, size_t skipWords);

@@ -96,6 +96,10 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
     case JobVerb::ExpectBoardAtPlanner:
     case JobVerb::MotionReport:
         return ExecuteBoard(numbered);
+    case JobVerb::ExpectWindow:
+    case JobVerb::ExpectNoWindow:
+    case JobVerb::PressKey:
+        return ExecuteWindow(numbered);
     default:
         if (!IsEntryPointCall(command.verb))
             return ExecuteMachine(numbered);

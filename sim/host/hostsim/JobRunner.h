@@ -57,6 +57,9 @@ private:
     void Verdict(int lineNumber, const JobCommand& command, bool passed, const std::string& detail);
     void PrintPlannerReport() const;
 
+    // The window commands (JobRunnerWindow.cpp).
+    bool ExecuteWindow(const NumberedCommand& numbered);
+
     // The board commands (JobRunnerBoard.cpp).
     bool ExecuteBoard(const NumberedCommand& numbered);
     void CheckBoard(int lineNumber, const JobCommand& command);

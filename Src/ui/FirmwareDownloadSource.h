@@ -1,0 +1,41 @@
+// What the firmware update dialog sees of a download: start it, ask it to
+// stop, wait for its thread, and read its progress, status and text. The
+// device object serves it; tests give one that plays a download.
+#pragma once
+
+#include <string>
+
+class DidazIraDevice;
+
+class FirmwareDownloadSource {
+public:
+    virtual ~FirmwareDownloadSource() = default;
+    // 0 when a download started; otherwise a device status (8 one runs, 19
+    // no board).
+    virtual int Start() = 0;
+    // Asks a running download to stop; returns at once.
+    virtual void RequestStop() = 0;
+    // Waits for the download thread and forgets it.
+    virtual void Join() = 0;
+    virtual bool ThreadExists() = 0;
+    virtual int Progress() = 0; // 0..100
+    virtual int Status() = 0;   // 8 running, 0 done, 9 failed, 10 aborted
+    // The text the download added for the user since the last call.
+    virtual std::string TakeMessages() = 0;
+};
+
+// The download of a device object, which must outlive this source.
+class DeviceFirmwareSource : public FirmwareDownloadSource {
+public:
+    explicit DeviceFirmwareSource(DidazIraDevice* device) : m_device(device) {}
+    int Start() override;
+    void RequestStop() override;
+    void Join() override;
+    bool ThreadExists() override;
+    int Progress() override;
+    int Status() override;
+    std::string TakeMessages() override;
+
+private:
+    DidazIraDevice* m_device;
+};
