@@ -15,6 +15,9 @@ void DeviceFirmwareSource::Join() {
 bool DeviceFirmwareSource::ThreadExists() {
     return m_device->FirmwareThreadExists();
 }
+bool DeviceFirmwareSource::ThreadRunning() {
+    return m_device->FirmwareThreadRunning();
+}
 int DeviceFirmwareSource::Progress() {
     return m_device->GetFirmwareProgress();
 }

@@ -18,6 +18,9 @@ public:
     // Waits for the download thread and forgets it.
     virtual void Join() = 0;
     virtual bool ThreadExists() = 0;
+    // The thread has not ended: after a stop it may still be bringing the
+    // link back, and a wait would hold the window.
+    virtual bool ThreadRunning() { return false; }
     virtual int Progress() = 0; // 0..100
     virtual int Status() = 0;   // 8 running, 0 done, 9 failed, 10 aborted
     // The text the download added for the user since the last call.
@@ -32,6 +35,7 @@ public:
     void RequestStop() override;
     void Join() override;
     bool ThreadExists() override;
+    bool ThreadRunning() override;
     int Progress() override;
     int Status() override;
     std::string TakeMessages() override;

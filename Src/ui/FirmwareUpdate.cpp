@@ -225,9 +225,11 @@ void FirmwareUpdate::ShowFinished() {
     m_timer.Stop();
 }
 
-// The thread set its final status as its last act, so this wait is short.
+// Only a thread that has ended is waited for here: after a stop the thread
+// may still be bringing the link back, and the device collects it then (on
+// the next download, or when it goes).
 void FirmwareUpdate::JoinEndedThread() {
-    if (!m_source->ThreadExists())
+    if (!m_source->ThreadExists() || m_source->ThreadRunning())
         return;
     vexlLog::Write(LOG_DEBUG, "%sWait()", "EndFirmwareDownload: ");
     vexlLog::Write(LOG_DEBUG, "%sdeleting thread instance", "EndFirmwareDownload: ");

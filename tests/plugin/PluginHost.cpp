@@ -31,6 +31,9 @@ std::string MakeHostTree(const char* profileText) {
     std::string core = std::string(VEXL_STAGE_DIR) + "/" + MC_CORE_LIBRARY_NAME;
     EXPECT_EQ(symlink(core.c_str(), (dir + "/" + MC_CORE_LIBRARY_NAME).c_str()), 0);
     EXPECT_EQ(symlink(kModule.c_str(), (dir + "/Plugins/VEXL-Zentrel-USB.m4pw").c_str()), 0);
+    // The plug-in's folder: help pages and the firmware key tables.
+    const std::string folder = std::string(VEXL_STAGE_DIR) + "/Plugins/VEXL-Zentrel-USB";
+    EXPECT_EQ(symlink(folder.c_str(), (dir + "/Plugins/VEXL-Zentrel-USB").c_str()), 0);
     return dir;
 }
 
