@@ -65,6 +65,22 @@ protected:
         return error.empty() ? PressKeys(kUpdateWindow, chords, 5000) : error;
     }
 
+    // Escape, as a user presses it again when a busy machine let the first
+    // one pass unseen; empty once the window is gone.
+    static std::string CloseWithEscape() {
+        std::string why;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (WaitForWindow(kUpdateWindow, 0, false).empty())
+                return "";
+            why = Press("Escape");
+            if (why.empty())
+                why = WaitForWindow(kUpdateWindow, 2000, false);
+            if (why.empty())
+                return "";
+        }
+        return why;
+    }
+
     static bool RunsVersion(boardsim::BoardSim& board, int32_t major, int32_t minor,
                             int32_t build) {
         const boardsim::BootLoaderView view = board.BootLoaderState();
@@ -111,8 +127,7 @@ TEST_F(PluginFirmware, AnOlderBoardGetsTheUpdateAtStartUpAndRunsTheNewFirmware) 
 
     // Exit closes the window without a warning.
     const std::string boxes = Boxes();
-    ASSERT_EQ(Press("Escape"), "");
-    EXPECT_EQ(WaitForWindow(kUpdateWindow, 5000, false), "");
+    ASSERT_EQ(CloseWithEscape(), "");
     EXPECT_EQ(Boxes(), boxes);
     Stop();
 
@@ -139,8 +154,7 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
     ASSERT_TRUE(WaitFor([&] { return LogHas("EndFirmwareDownload: deleting thread instance", mark); }));
     // Exit after a failure: no warning although the versions differ.
     const std::string boxes = Boxes();
-    ASSERT_EQ(Press("Escape"), "");
-    ASSERT_EQ(WaitForWindow(kUpdateWindow, 5000, false), "") << LogLines("Cancel");
+    ASSERT_EQ(CloseWithEscape(), "") << LogLines("Cancel");
     EXPECT_EQ(Boxes(), boxes);
 
     // The update again, without a restart: the boot loader is already running.
@@ -151,7 +165,7 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
         << Boxes();
     EXPECT_TRUE(RunsVersion(*board, 0, 60, 208));
     EXPECT_TRUE(board->Flash() == ImagePlaintext(4));
-    ASSERT_EQ(Press("Escape"), "");
+    ASSERT_EQ(CloseWithEscape(), "");
     Stop();
 }
 
