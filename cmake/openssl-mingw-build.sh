@@ -2,10 +2,14 @@
 # Builds OpenSSL's libcrypto, static, for i686 Windows with the mingw-w64
 # toolchain from Debian's source package (Debian ships no mingw build of it),
 # once: cached outside the work tree like the toolkit.
-#   cmake/openssl-mingw-build.sh [PREFIX]   (default ~/.cache/vexl/openssl-mingw-i686)
+#   cmake/openssl-mingw-build.sh [ARCH]   (i686 or x86_64; the prefix is
+#   ~/.cache/vexl/openssl-mingw-ARCH)
 set -euo pipefail
-PREFIX=${1:-${VEXL_OPENSSL_MINGW:-$HOME/.cache/vexl/openssl-mingw-i686}}
-CACHE=$(dirname "$PREFIX")
+ARCH=${1:-i686}
+CACHE=${VEXL_CACHE_DIR:-$HOME/.cache/vexl}
+PREFIX=$CACHE/openssl-mingw-$ARCH
+TARGET=mingw
+[ "$ARCH" = x86_64 ] && TARGET=mingw64
 JOBS=${JOBS:-2}
 
 [ -f "$PREFIX/.complete" ] && { echo "libcrypto for mingw already built in $PREFIX"; exit 0; }
@@ -18,12 +22,12 @@ if [ -z "$orig" ]; then
 fi
 [ -n "$orig" ] || { echo "no openssl source in $CACHE/src" >&2; exit 1; }
 
-build=$CACHE/build-openssl-mingw
+build=$CACHE/build-openssl-mingw-$ARCH
 rm -rf "$build" && mkdir -p "$build"
 tar -xzf "$orig" -C "$build" --strip-components=1
 cd "$build"
-./Configure mingw no-shared no-asm no-tests no-engine no-dso \
-    --cross-compile-prefix=i686-w64-mingw32- --prefix="$PREFIX" --libdir=lib \
+./Configure $TARGET no-shared no-asm no-tests no-engine no-dso \
+    --cross-compile-prefix=$ARCH-w64-mingw32- --prefix="$PREFIX" --libdir=lib \
     >configure.log 2>&1 || { tail -30 configure.log >&2; exit 1; }
 make -j"$JOBS" build_generated >make.log 2>&1 && make -j"$JOBS" libcrypto.a >>make.log 2>&1 ||
     { grep -m20 -B2 -A5 'error' make.log >&2; exit 1; }

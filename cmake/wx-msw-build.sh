@@ -3,11 +3,13 @@
 # Debian's source package, once: the result is cached outside the work tree and
 # reused by every later cross build. The dfsg source lacks the bundled image,
 # XML and compression libraries, so everything that needs them is left out.
-#   cmake/wx-msw-build.sh [PREFIX]   (default ~/.cache/vexl/wx-msw-3.2-i686)
+#   cmake/wx-msw-build.sh [ARCH]   (i686, the product, or x86_64; the prefix
+#   is ~/.cache/vexl/wx-msw-3.2-ARCH)
 set -euo pipefail
-PREFIX=${1:-${VEXL_WX_MSW:-$HOME/.cache/vexl/wx-msw-3.2-i686}}
-CACHE=$(dirname "$PREFIX")
-HOST=i686-w64-mingw32
+ARCH=${1:-i686}
+CACHE=${VEXL_CACHE_DIR:-$HOME/.cache/vexl}
+PREFIX=$CACHE/wx-msw-3.2-$ARCH
+HOST=$ARCH-w64-mingw32
 JOBS=${JOBS:-2}
 
 [ -f "$PREFIX/.complete" ] && { echo "wxWidgets for MSW already built in $PREFIX"; exit 0; }
@@ -20,7 +22,7 @@ if [ -z "$src" ]; then
 fi
 [ -n "$src" ] || { echo "no wxwidgets3.2 source in $CACHE/src" >&2; exit 1; }
 
-build=$CACHE/build-wx-msw
+build=$CACHE/build-wx-msw-$ARCH
 rm -rf "$build" && mkdir -p "$build"
 cd "$build"
 "$src/configure" --host=$HOST --build="$(gcc -dumpmachine)" --prefix="$PREFIX" \
@@ -31,7 +33,7 @@ cd "$build"
     --disable-aui --disable-propgrid --disable-ribbon --disable-webview --disable-mediactrl \
     --disable-svg --disable-fs_zip --disable-zipstream --disable-tarstream \
     --disable-precomp-headers --disable-tests \
-    CXXFLAGS="-O2" CFLAGS="-O2" >configure.log 2>&1 || { tail -30 configure.log >&2; exit 1; }
+    CC=$HOST-gcc-posix CXX=$HOST-g++-posix CXXFLAGS="-O2" CFLAGS="-O2" >configure.log 2>&1 || { tail -30 configure.log >&2; exit 1; }
 make -j"$JOBS" >make.log 2>&1 || { grep -m20 -B2 -A5 'error' make.log >&2; exit 1; }
 make install >install.log 2>&1
 touch "$PREFIX/.complete"

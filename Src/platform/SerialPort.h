@@ -68,6 +68,9 @@ private:
     ReadMode readMode_ = ReadMode::NonBlocking;
     FlowControl flow_ = FlowControl::Off;
     int writeTimeoutMs_ = kDefaultWriteTimeoutMs;
+    // A byte that a wait took from a driver whose only wake-up is a read
+    // (Windows); the next Read hands it out first. -1 when none.
+    int heldByte_ = -1;
 };
 
 } // namespace platform

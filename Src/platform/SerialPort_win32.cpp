@@ -1,10 +1,14 @@
-// The serial port on Windows: a COM device opened for overlapped I/O. Read
-// timeouts are set so that a read returns at once with what is queued; the
-// wait for input is WaitCommEvent on an event, bounded by the caller's limit,
-// so nothing spins. Writes are bounded by the write timeout.
+// The serial port on Windows: a COM device opened for overlapped I/O. A read
+// takes what the driver has queued and returns at once. The wait for input
+// is an overlapped read of one byte with timeouts that end it as soon as a
+// byte arrives or the limit runs out, so nothing spins; the byte is held for
+// the next Read. (WaitCommEvent would do on Windows, but Wine's ends at
+// random on a pseudo-terminal.) Writes are bounded by the write timeout.
 #include "SerialPort.h"
+#include "Clock.h"
 #include "Win32Error_win32.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <windows.h>
@@ -57,12 +61,30 @@ int Finish(HANDLE port, Overlapped& op, DWORD timeoutMs, DWORD* done) {
     return 0;
 }
 
-// Reads return at once with what is there; writes give up after writeMs.
-int ApplyTimeouts(HANDLE port, int writeMs) {
+// The longest single wait; a longer or endless one is made of several.
+constexpr DWORD kLongestWaitMs = 60000;
+// A read of bytes already queued ends at once; this only bounds a driver
+// that holds on to it.
+constexpr DWORD kQueuedReadMs = 1000;
+
+// The bytes waiting in the driver's input queue; 0 or an error code (a
+// device that went away fails here, and the read reports it).
+int QueuedBytes(HANDLE port, DWORD* queued) {
+    COMSTAT stat{};
+    DWORD errors = 0;
+    if (!ClearCommError(port, &errors, &stat))
+        return LastWin32Code();
+    *queued = stat.cbInQue;
+    return 0;
+}
+
+// Reads return at once with what is there, or with waitMs > 0 as soon as one
+// byte arrives but after waitMs at most; writes give up after writeMs.
+int ApplyTimeouts(HANDLE port, int writeMs, DWORD waitMs = 0) {
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = 0;
-    t.ReadTotalTimeoutConstant = 0;
+    t.ReadTotalTimeoutMultiplier = waitMs > 0 ? MAXDWORD : 0;
+    t.ReadTotalTimeoutConstant = waitMs;
     t.WriteTotalTimeoutMultiplier = 0;
     t.WriteTotalTimeoutConstant = writeMs > 0 ? DWORD(writeMs) : 0;
     return SetCommTimeouts(port, &t) ? 0 : LastWin32Code();
@@ -138,6 +160,7 @@ int SerialPort::Open(const char* path) {
     // Bytes left from an earlier user of the port are not ours.
     PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
     fd_ = reinterpret_cast<intptr_t>(port);
+    heldByte_ = -1;
     readMode_ = ReadMode::NonBlocking;
     flow_ = FlowControl::Off;
     return Fail(0);
@@ -148,6 +171,7 @@ int SerialPort::Close() {
         return Fail(0);
     BOOL ok = CloseHandle(H(fd_));
     fd_ = -1;
+    heldByte_ = -1;
     return Fail(ok ? 0 : LastWin32Code());
 }
 
@@ -217,25 +241,45 @@ int SerialPort::Read(void* buf, size_t len, size_t* count) {
         return Fail(EBADF);
     if (len == 0)
         return Fail(0);
-    const DWORD want = len > size_t(INT_MAX) ? DWORD(INT_MAX) : DWORD(len);
+    if (heldByte_ >= 0) {
+        auto* bytes = static_cast<unsigned char*>(buf);
+        bytes[0] = static_cast<unsigned char>(heldByte_);
+        heldByte_ = -1;
+        size_t more = 0;
+        const ReadMode mode = readMode_;
+        readMode_ = ReadMode::NonBlocking; // the held byte is enough to return
+        const int rc = len > 1 ? Read(bytes + 1, len - 1, &more) : 0;
+        readMode_ = mode;
+        if (count != nullptr)
+            *count = 1 + more;
+        return Fail(rc);
+    }
     for (;;) {
-        Overlapped op;
-        if (op.ov.hEvent == nullptr)
-            return Fail(LastWin32Code());
-        DWORD got = 0;
-        int rc = 0;
-        if (!ReadFile(H(fd_), buf, want, &got, &op.ov)) {
-            if (GetLastError() != ERROR_IO_PENDING)
-                return Fail(LastWin32Code());
-            // With these timeouts the read completes as soon as it looked.
-            rc = Finish(H(fd_), op, INFINITE, &got);
-        }
-        if (rc != 0)
+        // Only what is queued is asked for, so the read ends at once whether
+        // or not the driver honours the "return at once" read timeouts for
+        // overlapped reads (Wine does not).
+        DWORD queued = 0;
+        if (int rc = QueuedBytes(H(fd_), &queued); rc != 0)
             return Fail(rc);
-        if (got > 0) {
-            if (count != nullptr)
-                *count = got;
-            return Fail(0);
+        if (queued > 0) {
+            const DWORD want = DWORD(std::min<size_t>(len, queued));
+            Overlapped op;
+            if (op.ov.hEvent == nullptr)
+                return Fail(LastWin32Code());
+            DWORD got = 0;
+            int rc = 0;
+            if (!ReadFile(H(fd_), buf, want, &got, &op.ov)) {
+                if (GetLastError() != ERROR_IO_PENDING)
+                    return Fail(LastWin32Code());
+                rc = Finish(H(fd_), op, kQueuedReadMs, &got);
+            }
+            if (rc != 0 && rc != ETIMEDOUT)
+                return Fail(rc);
+            if (got > 0) {
+                if (count != nullptr)
+                    *count = got;
+                return Fail(0);
+            }
         }
         if (readMode_ == ReadMode::NonBlocking)
             return Fail(0);
@@ -292,49 +336,65 @@ int SerialPort::WaitReadable(int timeoutMs) {
         Fail(EBADF);
         return -1;
     }
-    HANDLE port = H(fd_);
-    if (!SetCommMask(port, EV_RXCHAR | EV_ERR | EV_BREAK)) {
-        Fail(LastWin32Code());
-        return -1;
-    }
-    Overlapped op;
-    if (op.ov.hEvent == nullptr) {
-        Fail(LastWin32Code());
-        return -1;
-    }
-    // The wait starts before the queue is looked at, so a byte arriving in
-    // between still ends it.
-    DWORD events = 0;
-    bool pending = false;
-    if (!WaitCommEvent(port, &events, &op.ov)) {
-        if (GetLastError() != ERROR_IO_PENDING) {
-            // A port whose device went away: the next read says so.
-            Fail(0);
-            return 1;
-        }
-        pending = true;
-    }
-    COMSTAT stat{};
-    DWORD errors = 0;
-    const bool queued = ClearCommError(port, &errors, &stat) && stat.cbInQue > 0;
-    if (!pending || queued) {
-        if (pending) {
-            SetCommMask(port, EV_RXCHAR | EV_ERR | EV_BREAK); // ends the wait
-            DWORD ignored = 0;
-            GetOverlappedResult(port, &op.ov, &ignored, TRUE);
-        }
+    if (heldByte_ >= 0) {
         Fail(0);
         return 1;
     }
-    DWORD ignored = 0;
-    int rc = Finish(port, op, timeoutMs < 0 ? INFINITE : DWORD(timeoutMs), &ignored);
-    if (rc == ETIMEDOUT) {
+    HANDLE port = H(fd_);
+    DWORD queued = 0;
+    if (QueuedBytes(port, &queued) != 0 || queued > 0) {
+        // Queued bytes, or a device that went away: the read tells which.
+        Fail(0);
+        return 1;
+    }
+    if (timeoutMs == 0) {
         Fail(0);
         return 0;
     }
-    // Line errors and a vanished device count as readable: the read reports them.
-    Fail(0);
-    return 1;
+    const int64_t deadlineNs = MonotonicNs() + int64_t(timeoutMs) * 1000000;
+    for (;;) {
+        DWORD sliceMs = kLongestWaitMs;
+        if (timeoutMs > 0) {
+            const int64_t leftNs = deadlineNs - MonotonicNs();
+            if (leftNs <= 0) {
+                Fail(0);
+                return 0;
+            }
+            sliceMs = DWORD(std::min<int64_t>((leftNs + 999999) / 1000000, kLongestWaitMs));
+        }
+        if (int rc = ApplyTimeouts(port, writeTimeoutMs_, sliceMs); rc != 0) {
+            Fail(rc);
+            return -1;
+        }
+        Overlapped op;
+        if (op.ov.hEvent == nullptr) {
+            Fail(LastWin32Code());
+            return -1;
+        }
+        unsigned char byte = 0;
+        DWORD got = 0;
+        int rc = 0;
+        if (!ReadFile(port, &byte, 1, &got, &op.ov)) {
+            if (GetLastError() != ERROR_IO_PENDING) {
+                rc = LastWin32Code();
+            } else {
+                // The driver ends the read at the slice; one that does not
+                // (Wine) has it cancelled then.
+                rc = Finish(port, op, sliceMs, &got);
+            }
+        }
+        ApplyTimeouts(port, writeTimeoutMs_);
+        if (got == 1) {
+            heldByte_ = byte;
+            Fail(0);
+            return 1;
+        }
+        if (rc != 0 && rc != ETIMEDOUT) {
+            // A line or device failure: the next read reports it.
+            Fail(0);
+            return 1;
+        }
+    }
 }
 
 } // namespace platform

@@ -19,23 +19,8 @@ struct ErrorPair {
 };
 
 // The Windows errors that callers tell apart, as the errno value they test.
+// The first entry of a code gives its text when the C runtime has none.
 constexpr ErrorPair kErrnoOf[] = {
-    {ERROR_FILE_NOT_FOUND, ENOENT},
-    {ERROR_PATH_NOT_FOUND, ENOENT},
-    {ERROR_ACCESS_DENIED, EBUSY}, // a COM port someone else holds
-    {ERROR_SHARING_VIOLATION, EBUSY},
-    {ERROR_INVALID_HANDLE, EBADF},
-    {ERROR_INVALID_PARAMETER, EINVAL},
-    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-    {ERROR_OUTOFMEMORY, ENOMEM},
-    {ERROR_SEM_TIMEOUT, ETIMEDOUT},
-    {ERROR_TIMEOUT, ETIMEDOUT},
-    {ERROR_BROKEN_PIPE, EIO},
-    {ERROR_DEVICE_REMOVED, EIO},
-    {ERROR_BAD_COMMAND, EIO}, // a USB CDC port whose device went away
-    {ERROR_GEN_FAILURE, EIO},
-    {ERROR_OPERATION_ABORTED, EIO},
-    {ERROR_NOT_SUPPORTED, EOPNOTSUPP},
     {WSAEINTR, EINTR},
     {WSAEBADF, EBADF},
     {WSAEINVAL, EINVAL},
@@ -56,6 +41,22 @@ constexpr ErrorPair kErrnoOf[] = {
     {WSAECONNREFUSED, ECONNREFUSED},
     {WSAEHOSTUNREACH, EHOSTUNREACH},
     {WSAEAFNOSUPPORT, EAFNOSUPPORT},
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_ACCESS_DENIED, EBUSY}, // a COM port someone else holds
+    {ERROR_SHARING_VIOLATION, EBUSY},
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_INVALID_PARAMETER, EINVAL},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+    {ERROR_SEM_TIMEOUT, ETIMEDOUT},
+    {ERROR_TIMEOUT, ETIMEDOUT},
+    {ERROR_BROKEN_PIPE, EIO},
+    {ERROR_DEVICE_REMOVED, EIO},
+    {ERROR_BAD_COMMAND, EIO}, // a USB CDC port whose device went away
+    {ERROR_GEN_FAILURE, EIO},
+    {ERROR_OPERATION_ABORTED, EIO},
+    {ERROR_NOT_SUPPORTED, EOPNOTSUPP},
 };
 
 std::string MessageText(DWORD error) {
