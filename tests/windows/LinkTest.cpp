@@ -19,6 +19,7 @@
 #include <vector>
 #include <wx/init.h>
 
+#include "CheckLines.h"
 #include "Clock.h"
 #include "DebugLog.h"
 #include "DidazIraDevice.h"
@@ -29,14 +30,7 @@ namespace {
 constexpr uint32_t kPollMs = 15;
 constexpr uint32_t kOutputBits = 0x81;
 
-int gPassed = 0;
-int gFailed = 0;
-
-void Check(bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
-    std::fflush(stdout);
-    ++(ok ? gPassed : gFailed);
-}
+using checklines::Check;
 
 // What the polling ticks saw, written by the timer thread only while it runs.
 struct PollRecord {
@@ -140,8 +134,7 @@ int main(int argc, char** argv) {
     const int rc = device.connect(port);
     Check(rc == 0, "connect " + port + " (result " + std::to_string(rc) + ")");
     if (rc != 0) {
-        std::printf("RESULT: %d passed, %d failed\n", gPassed, gFailed);
-        return 1;
+        return checklines::Finish();
     }
     int fw[3] = {};
     device.GetFirmwareVersion(fw);
@@ -184,6 +177,5 @@ int main(int argc, char** argv) {
 
     device.Disconnect();
     vexlLog::Close();
-    std::printf("RESULT: %d passed, %d failed\n", gPassed, gFailed);
-    return gFailed == 0 ? 0 : 1;
+    return checklines::Finish();
 }

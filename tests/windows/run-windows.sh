@@ -88,7 +88,7 @@ check_modules() {  # stage
         failed=1
     fi
     local module dll
-    for module in "$plugin" "$stage/Mach4Core.dll" "$stage/hostsim.exe" "$stage/windows_link_test.exe"; do
+    for module in "$plugin" "$stage"/*.dll "$stage"/*.exe; do
         local foreign=()
         while read -r dll; do
             local name=${dll,,}
@@ -137,7 +137,7 @@ scenario_no_board() {
     local tree=$OUT/host
     rm -rf "$tree" && mkdir -p "$tree"
     cp -r "$WINE_STAGE"/. "$tree"/
-    rm -f "$tree/windows_link_test.exe"
+    rm -f "$tree"/windows_*.exe
     # The debug log to a file in the profile folder, at DEBUG level.
     sed -i 's/^Debug=3/Debug=4/; s/^DebugDevice=2/DebugDevice=1/' "$tree/Profiles/Default/Machine.ini"
     cp tests/windows/no-board.job "$tree/"
@@ -151,26 +151,47 @@ scenario_no_board() {
     return "$rc"
 }
 
-# The link test against the board stand-in behind a Wine COM port.
-scenario_link() {
-    local dir=$OUT/link com=5
-    rm -rf "$dir" && mkdir -p "$dir/ComPorts"
-    "$ROOT/build/stage/boardsim" --com "$com" --serial 20265 --com-dir "$dir/ComPorts" \
-        --control "$dir/board.sock" >"$dir/boardsim.log" 2>&1 &
-    local board=$!
-    trap 'kill "$board" 2>/dev/null; wait "$board" 2>/dev/null || true' RETURN
-    for _ in $(seq 50); do grep -q ready "$dir/boardsim.log" && break; sleep 0.1; done
+# Starts the board stand-in on COM<com> and maps that port for Wine; the
+# board's control socket is $BOARD_DIR/board.sock.
+start_board() {  # com
+    local com=$1
+    BOARD_DIR=$OUT/board-COM$com
+    rm -rf "$BOARD_DIR" && mkdir -p "$BOARD_DIR/ComPorts"
+    "$ROOT/build/stage/boardsim" --com "$com" --serial 20265 --com-dir "$BOARD_DIR/ComPorts" \
+        --control "$BOARD_DIR/board.sock" >"$BOARD_DIR/boardsim.log" 2>&1 &
+    BOARD_PID=$!
+    for _ in $(seq 50); do grep -q ready "$BOARD_DIR/boardsim.log" && break; sleep 0.1; done
     local pty
-    pty=$(readlink -f "$dir/ComPorts/COM$com") || die "the board published no COM$com"
-    ln -sfn "$pty" "$WINEPREFIX/dosdevices/com$com"
+    pty=$(readlink -f "$BOARD_DIR/ComPorts/COM$com") || die "the board published no COM$com"
+    # Wine makes its COM devices from this key when its server starts (a
+    # dosdevices link alone is replaced).
+    "${WINE[@]}" reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /d "$pty" /f >/dev/null 2>&1
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
     log "COM$com is $pty for Wine"
-    local rc=0
-    (cd "$WINE_STAGE" && "${WINE[@]}" ./windows_link_test.exe "COM$com" --poll-seconds 5) \
-        > >(python3 "$ROOT/tests/windows/drop-on-cue.py" "$dir/board.sock" | tee "$OUT/link.txt") \
-        2>"$OUT/link-stderr.txt" || rc=$?
-    wait
-    python3 "$ROOT/tests/windows/drop-on-cue.py" "$dir/board.sock" --status >>"$OUT/link.txt" || true
-    grep -q "^RESULT: .* 0 failed" "$OUT/link.txt" || rc=1
+}
+
+stop_board() { kill "$BOARD_PID" 2>/dev/null; wait "$BOARD_PID" 2>/dev/null || true; }
+
+# Runs a Windows program of the stage against the board; the board drops its
+# next reply when the program prints the cue. Passes on "RESULT: N passed, 0 failed".
+run_against_board() {  # output program args...
+    local output=$1 rc=0
+    shift
+    (cd "$WINE_STAGE" && "${WINE[@]}" "$@") 2>"$output.stderr" |
+        python3 "$ROOT/tests/windows/drop-on-cue.py" "$BOARD_DIR/board.sock" | tee "$output" >&2 || rc=$?
+    grep -q "^RESULT: [0-9]* passed, 0 failed" "$output" || rc=1
+    return "$rc"
+}
+
+# The platform layer alone, then the link test through the device layer.
+scenario_link() {
+    local com=5 rc=0
+    start_board "$com"
+    run_against_board "$OUT/serial-probe.txt" ./windows_serial_probe.exe "COM$com" || rc=1
+    run_against_board "$OUT/link.txt" ./windows_link_test.exe "COM$com" --poll-seconds 5 || rc=1
+    python3 "$ROOT/tests/windows/drop-on-cue.py" "$BOARD_DIR/board.sock" --status >&2 || true
+    stop_board
     return "$rc"
 }
 
