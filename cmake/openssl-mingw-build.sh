@@ -22,11 +22,14 @@ if [ -z "$orig" ]; then
 fi
 [ -n "$orig" ] || { echo "no openssl source in $CACHE/src" >&2; exit 1; }
 
+# A build cut short goes on where it stopped: configured once, made until done.
 build=$CACHE/build-openssl-mingw-$ARCH
-rm -rf "$build" && mkdir -p "$build"
-tar -xzf "$orig" -C "$build" --strip-components=1
+if [ ! -f "$build/Makefile" ]; then
+    rm -rf "$build" && mkdir -p "$build"
+    tar -xzf "$orig" -C "$build" --strip-components=1
+fi
 cd "$build"
-./Configure $TARGET no-shared no-asm no-tests no-engine no-dso \
+[ -f Makefile ] || ./Configure $TARGET no-shared no-asm no-tests no-engine no-dso \
     --cross-compile-prefix=$ARCH-w64-mingw32- --prefix="$PREFIX" --libdir=lib \
     >configure.log 2>&1 || { tail -30 configure.log >&2; exit 1; }
 make -j"$JOBS" build_generated >make.log 2>&1 && make -j"$JOBS" libcrypto.a >>make.log 2>&1 ||

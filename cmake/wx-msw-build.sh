@@ -22,10 +22,11 @@ if [ -z "$src" ]; then
 fi
 [ -n "$src" ] || { echo "no wxwidgets3.2 source in $CACHE/src" >&2; exit 1; }
 
+# A build cut short goes on where it stopped: configured once, made until done.
 build=$CACHE/build-wx-msw-$ARCH
-rm -rf "$build" && mkdir -p "$build"
+mkdir -p "$build"
 cd "$build"
-"$src/configure" --host=$HOST --build="$(gcc -dumpmachine)" --prefix="$PREFIX" \
+[ -f Makefile ] || "$src/configure" --host=$HOST --build="$(gcc -dumpmachine)" --prefix="$PREFIX" \
     --with-msw --disable-shared --enable-unicode --disable-debug_flag \
     --disable-sys-libs --without-libpng --without-libjpeg --without-libtiff \
     --without-expat --without-regex --without-zlib --without-liblzma --without-opengl \
