@@ -20,7 +20,9 @@ set(VEXL_OPENSSL_MINGW_DIR "${VEXL_CACHE_DIR}/openssl-mingw-${VEXL_MINGW_ARCH}" 
 set(CMAKE_FIND_ROOT_PATH /usr/${VEXL_MINGW_PREFIX} ${VEXL_WX_MSW_DIR} ${VEXL_OPENSSL_MINGW_DIR})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Headers also outside the roots: the toolkit's checks look for its headers
+# where wx-config says they are. The libraries come from the roots only.
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # FindwxWidgets runs wx-config; the cross one lives in the cached prefix.

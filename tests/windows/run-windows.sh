@@ -18,7 +18,7 @@ ROOT=$PWD
 OUT=$ROOT/build-win/wine-run
 SYSTEM_DLLS=(kernel32 user32 gdi32 comdlg32 winspool.drv advapi32 shell32 ole32 oleaut32
              comctl32 ws2_32 winmm msvcrt shlwapi version rpcrt4 oleacc uxtheme imm32
-             crypt32 bcrypt gdiplus msimg32 usp10 dwmapi uuid)
+             crypt32 bcrypt gdiplus msimg32 usp10 dwmapi uuid winhttp)
 
 log() { printf '[windows] %s\n' "$*" >&2; }
 die() { log "$*"; exit 1; }
