@@ -2,10 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "DebugLog.h"
+#include "FileAppend.h"
 #include "HostApi.h"
 
 namespace BoxAutomation {
@@ -24,14 +23,9 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// One appending write, so records of boxes on different threads never interleave.
 void AppendRecord(const char* path, const std::string& line) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    // One write, so records of boxes on different threads never interleave.
-    ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    platform::AppendToFile(path, line);
 }
 
 }  // namespace

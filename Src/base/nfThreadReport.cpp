@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "DebugOutput.h"
+#include "SystemError.h"
 
 void nfReportAssert(const char* func, const char* cond, const char* msg) {
     if (wxTheAssertHandler == nullptr)
@@ -15,9 +16,8 @@ void nfReportAssert(const char* func, const char* cond, const char* msg) {
 
 void nfReportApiError(int line, const char* call, int error) {
     char text[256];
-    char sys[128];
-    const char* msg = strerror_r(error, sys, sizeof sys);
+    const std::string msg = platform::SystemErrorText(error);
     std::snprintf(text, sizeof text, "%s(%d): '%s' failed with error 0x%08lx (%s).\n", "nfThread",
-                  line, call, static_cast<unsigned long>(error), msg);
+                  line, call, static_cast<unsigned long>(error), msg.c_str());
     platform::DebugOutput(text);
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Clock.h"
+#include "LocalTime.h"
 #include "ExtraLog.h"
 
 namespace {
@@ -32,11 +33,10 @@ PacketLogTime PacketLogTimeNow() {
     now.millis = uint16_t(ts.tv_nsec / 1000000);
     const time_t seconds = ts.tv_sec;
     tm local{};
-    if (localtime_r(&seconds, &local) != nullptr) {
+    int minutesWest = 0;
+    if (platform::LocalTime(seconds, &local, &minutesWest)) {
         now.dstFlag = local.tm_isdst > 0 ? 1 : 0;
-        // The offset in standard time: take the daylight-saving hour out again.
-        const long standardEast = local.tm_gmtoff - (local.tm_isdst > 0 ? 3600 : 0);
-        now.minutesWest = int16_t(-standardEast / 60);
+        now.minutesWest = int16_t(minutesWest);
     }
     return now;
 }

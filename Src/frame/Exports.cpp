@@ -18,7 +18,11 @@
 #include "VexlVersion.h"
 #include "vexlControl.h"
 
+#if defined(_WIN32)
+#define VEXL_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VEXL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -63,7 +67,7 @@ bool QueueAndWait(wxCommandEvent event, std::chrono::milliseconds step) {
 
 }  // namespace
 
-VEXL_EXPORT int32_t mcPluginLoad(HMCPLUG id) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginLoad(HMCPLUG id) {
     std::string module = platform::ModulePathOf(reinterpret_cast<const void*>(&mcPluginLoad));
     std::string mismatch = CheckPluginFileName(module, !gFileNameChecked.exchange(true));
     // A renamed library still loads; the note goes to the debugger's channel.
@@ -77,7 +81,7 @@ VEXL_EXPORT int32_t mcPluginLoad(HMCPLUG id) {
     return kMcOk;
 }
 
-VEXL_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginInit(MINSTANCE inst, HMCPLUG id) {
     // The GUI thread may still be starting its loop.
     while (!gui::GuiReady()) {
         if (!frame::GuiThreadExists())
@@ -92,7 +96,7 @@ VEXL_EXPORT int32_t mcPluginInit(MINSTANCE inst, HMCPLUG id) {
     return frame::Controller(inst) != nullptr ? kMcOk : kMcInvalidInstance;
 }
 
-VEXL_EXPORT int32_t mcPluginCleanup(MINSTANCE inst) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginCleanup(MINSTANCE inst) {
     if (CheckedController("mcPluginCleanup", inst) == nullptr)
         return kMcInvalidInstance;
     // No host thread may still be inside the controller when it goes.
@@ -117,18 +121,18 @@ int32_t WithController(const char* name, MINSTANCE inst, Handler handler) {
     return result;
 }
 
-VEXL_EXPORT int32_t mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
     return WithController("mcPluginMsg", inst,
                           [&](vexlControl& control) { return control.ProcessMsg(msg, p1, p2); });
 }
 
-VEXL_EXPORT int32_t mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginAsyncMsg(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2) {
     return WithController("mcPluginAsyncMsg", inst, [&](vexlControl& control) {
         return control.ProcessAsyncMsg(msg, p1, p2);
     });
 }
 
-VEXL_EXPORT int32_t mcPluginConfig(MINSTANCE inst) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginConfig(MINSTANCE inst) {
     if (CheckedController("mcPluginConfg", inst) == nullptr)
         return kMcInvalidInstance;
     wxCommandEvent event = InstanceRequest(VEXL_EVT_CONFIG, inst);
@@ -136,7 +140,7 @@ VEXL_EXPORT int32_t mcPluginConfig(MINSTANCE inst) {
     return kMcOk;
 }
 
-VEXL_EXPORT int32_t mcPluginDiag(MINSTANCE inst) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginDiag(MINSTANCE inst) {
     if (CheckedController("mcPluginDiag", inst) == nullptr)
         return kMcInvalidInstance;
     wxCommandEvent event = InstanceRequest(VEXL_EVT_DIAG, inst);
@@ -144,14 +148,14 @@ VEXL_EXPORT int32_t mcPluginDiag(MINSTANCE inst) {
     return kMcOk;
 }
 
-VEXL_EXPORT int32_t mcPluginProbe(MINSTANCE inst) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginProbe(MINSTANCE inst) {
     vexlLog::Write(LOG_DEBUG, "%s() called, mInst %d, ignored", "mcPluginProbe", inst);
     if (CheckedController("mcPluginProbe", inst) == nullptr)
         return kMcNotImplemented;
     return kMcOk;
 }
 
-VEXL_EXPORT int32_t mcPluginUnload(void) {
+VEXL_EXPORT int32_t MC_PLUGIN_CALL mcPluginUnload(void) {
     std::lock_guard lock(gLoadLock);
     frame::StopGuiThread();
     return kMcOk;

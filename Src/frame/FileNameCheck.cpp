@@ -7,7 +7,8 @@ std::string CheckPluginFileName(const std::string& modulePath, bool firstTime) {
     if (modulePath.empty()) {
         text = std::string("Could not verify plug-in file name ") + " (step #2).";
     } else {
-        size_t slash = modulePath.find_last_of('/');
+        // Windows names the module with backslashes, other systems with slashes.
+        size_t slash = modulePath.find_last_of("/\\");
         if (slash == std::string::npos) {
             text = std::string("Could not verify plug-in file name ") + " (step #3).";
         } else {

@@ -86,8 +86,16 @@ enum HostMessage : int32_t {
 // The plug-in type word for a motion device with I/O (as registered).
 constexpr int32_t kMcPluginTypeMotionDevice = 0x3B;
 
-// The core library's file name and its start-up function.
+// The core library's file name and its start-up function. The host calls a
+// plug-in's entry points with the Windows API calling convention (stdcall
+// on 32-bit Windows); other systems have only one.
+#if defined(_WIN32)
+#define MC_CORE_LIBRARY_NAME "Mach4Core.dll"
+#define MC_PLUGIN_CALL __stdcall
+#else
 #define MC_CORE_LIBRARY_NAME "Mach4Core.so"
+#define MC_PLUGIN_CALL
+#endif
 typedef int32_t (*McCoreStartFn)(void);
 
 extern "C" {
@@ -101,9 +109,9 @@ extern "C" {
 }  // extern "C"
 
 // The nine entry points a plug-in exports, as the host resolves them.
-typedef int32_t (*McPluginLoadFn)(HMCPLUG id);
-typedef int32_t (*McPluginInitFn)(MINSTANCE inst, HMCPLUG id);
-typedef int32_t (*McPluginCleanupFn)(MINSTANCE inst);
-typedef int32_t (*McPluginMsgFn)(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
-typedef int32_t (*McPluginConfigFn)(MINSTANCE inst);
-typedef int32_t (*McPluginUnloadFn)(void);
+typedef int32_t(MC_PLUGIN_CALL* McPluginLoadFn)(HMCPLUG id);
+typedef int32_t(MC_PLUGIN_CALL* McPluginInitFn)(MINSTANCE inst, HMCPLUG id);
+typedef int32_t(MC_PLUGIN_CALL* McPluginCleanupFn)(MINSTANCE inst);
+typedef int32_t(MC_PLUGIN_CALL* McPluginMsgFn)(MINSTANCE inst, int32_t msg, int32_t p1, int32_t p2);
+typedef int32_t(MC_PLUGIN_CALL* McPluginConfigFn)(MINSTANCE inst);
+typedef int32_t(MC_PLUGIN_CALL* McPluginUnloadFn)(void);

@@ -3,6 +3,7 @@
 // old one. Lower-case links ("com4") made by hand are found too; the
 // upper-case one wins when both exist.
 #include "ComNameRegistry.h"
+#include "ComName.h"
 
 #include "DynamicLibrary.h"
 
@@ -23,25 +24,6 @@ std::mutex gDefaultLock; // protects gDefaultOverride
 std::string gDefaultOverride;
 
 std::atomic<unsigned> gTempCounter{0};
-
-// The port number of a COM name in any case, or 0 when it is not one.
-int ComNumber(const std::string& name) {
-    if (name.size() < 4 || name.size() > 5)
-        return 0;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(name[0]) != 'c' || lower(name[1]) != 'o' || lower(name[2]) != 'm')
-        return 0;
-    int number = 0;
-    for (size_t i = 3; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
-            return 0;
-        number = number * 10 + (name[i] - '0');
-    }
-    // No leading zeros: "COM04" is not a name of COM4.
-    if (name[3] == '0')
-        return 0;
-    return number;
-}
 
 bool IsSymlink(const std::string& path) {
     struct stat st {};
@@ -124,15 +106,6 @@ void ComNameRegistry::SetDefaultDirectory(const std::string& directory) {
 
 std::string ComNameRegistry::Directory() const {
     return directory_.empty() ? DefaultDirectory() : directory_;
-}
-
-std::string ComNameRegistry::CanonicalName(const std::string& name) {
-    int number = ComNumber(name);
-    return number >= 1 && number <= 99 ? "COM" + std::to_string(number) : std::string();
-}
-
-bool ComNameRegistry::IsUsbCdc(const std::string& target) {
-    return target.find("USBSER") != std::string::npos || target.rfind("/dev/ttyACM", 0) == 0;
 }
 
 std::string ComNameRegistry::QueryDevice(const std::string& name) const {

@@ -33,7 +33,7 @@ public:
     int Open(const char* path);
     // Closes the port; 0 also when nothing was open.
     int Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ != -1; }
 
     // Line settings: a common baud rate (others give EINVAL), 5 to 8 data
     // bits, parity, 1 or 2 stop bits. The flow-control mode is kept.
@@ -63,11 +63,14 @@ private:
     int Fail(int code) { return lastError_ = code; }
     int ApplyModemLines(bool raise);
 
-    int fd_ = -1;
+    intptr_t fd_ = -1; // the descriptor, or on Windows the handle
     int lastError_ = 0;
     ReadMode readMode_ = ReadMode::NonBlocking;
     FlowControl flow_ = FlowControl::Off;
     int writeTimeoutMs_ = kDefaultWriteTimeoutMs;
+    // A byte that a wait took from a driver whose only wake-up is a read
+    // (Windows); the next Read hands it out first. -1 when none.
+    int heldByte_ = -1;
 };
 
 } // namespace platform

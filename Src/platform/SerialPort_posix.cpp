@@ -299,7 +299,7 @@ int SerialPort::Write(const void* buf, size_t len, size_t* count) {
             rc = ETIMEDOUT;
             break;
         }
-        pollfd pfd{fd_, POLLOUT, 0};
+        pollfd pfd{int(fd_), POLLOUT, 0};
         if (::poll(&pfd, 1, int(leftMs)) < 0 && errno != EINTR) {
             rc = errno;
             break;

@@ -52,33 +52,6 @@ int ConnectFd(int fd, const sockaddr* addr, socklen_t len) {
 
 // ---- TcpSocket ----
 
-TcpSocket::~TcpSocket() {
-    Close();
-}
-
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept
-    : handle_(other.handle_), lastError_(other.lastError_),
-      lastErrorText_(std::move(other.lastErrorText_)) {
-    other.handle_ = -1;
-}
-
-TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        lastError_ = other.lastError_;
-        lastErrorText_ = std::move(other.lastErrorText_);
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-int TcpSocket::Fail(int code) {
-    if (code != lastError_ || lastErrorText_.empty())
-        lastErrorText_ = SystemErrorText(code);
-    return lastError_ = code;
-}
-
 int TcpSocket::Connect(const std::string& host, const std::string& service) {
     if (handle_ >= 0)
         return Fail(EISCONN);
@@ -182,16 +155,6 @@ void TcpSocket::Close() {
 }
 
 // ---- TcpListener ----
-
-TcpListener::~TcpListener() {
-    Close();
-}
-
-int TcpListener::Fail(int code) {
-    if (code != lastError_ || lastErrorText_.empty())
-        lastErrorText_ = SystemErrorText(code);
-    return lastError_ = code;
-}
 
 int TcpListener::Listen(const std::string& host, uint16_t port) {
     if (handle_ >= 0)

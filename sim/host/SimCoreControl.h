@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "HostApi.h"
+
 extern "C" {
 
 // Set-up. The build text is what mcCntlGetBuild returns (default "4809").
@@ -40,7 +42,8 @@ extern "C" {
 
 // The plug-ins' message entry points, by plug-in id (hostsim registers each
 // plug-in it loads). name is the plug-in's name in the host's list.
-typedef int32_t (*SimPluginMsgFn)(int32_t inst, int32_t msg, int32_t p1, int32_t p2);
+// The plug-in's own entry points, so called as the host calls them.
+typedef int32_t(MC_PLUGIN_CALL* SimPluginMsgFn)(int32_t inst, int32_t msg, int32_t p1, int32_t p2);
 void simCore_AddPlugin(int32_t pluginId, const char* name, SimPluginMsgFn msg,
                        SimPluginMsgFn asyncMsg);
 void simCore_RemovePlugins(void);

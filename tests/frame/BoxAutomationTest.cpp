@@ -57,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileNameCase{"/opt/host/Plugins/copy.m4pw", false,
                      "Tried to load VEXL-Zentrel-USB plug-in from unexpected file name "
                      "'copy.m4pw'\nexpected file names is 'VEXL-Zentrel-USB.m4pw'."},
+        FileNameCase{"C:\\Mach4\\Plugins\\VEXL-Zentrel-USB.m4pw", true, ""},
+        FileNameCase{"C:\\Mach4\\Plugins\\copy.m4pw", false,
+                     "Tried to load VEXL-Zentrel-USB plug-in from unexpected file name "
+                     "'copy.m4pw'\nexpected file names is 'VEXL-Zentrel-USB.m4pw'."},
         FileNameCase{"", false, "Could not verify plug-in file name  (step #2)."},
         FileNameCase{"nodir.m4pw", false, "Could not verify plug-in file name  (step #3)."}));
 

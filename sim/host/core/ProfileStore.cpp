@@ -62,7 +62,14 @@ ProfileStore::FileStamp ProfileStore::StampOf(const std::string& path) {
         return stamp;
     stamp.exists = true;
     stamp.size = st.st_size;
-    stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    // The file clock keeps what the system keeps (nanoseconds here, 100 ns on
+    // Windows); only equality of stamps matters.
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (!ec)
+        stamp.mtimeNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch())
+                .count();
     stamp.inode = st.st_ino;
     return stamp;
 }

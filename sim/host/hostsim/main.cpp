@@ -1,7 +1,6 @@
 // hostsim: the stand-in for the host program. Loads the core library and the
 // plug-ins of a host tree and drives them through a job script.
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "DynamicLibrary.h"
+#include "Environment.h"
 #include "JobParser.h"
 #include "JobRunner.h"
 #include "SimCoreClient.h"
@@ -43,14 +43,26 @@ bool ReadJob(const std::string& file, std::string* text) {
 // The folder the plug-ins write their box record into, removed at the end.
 class BoxRecordFolder {
 public:
+    // A new folder of our own in the system's temporary folder ($TMPDIR on
+    // POSIX): creating it fails when the name is taken, so try another.
     bool Create() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hostsim-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec)
             return false;
-        folder_ = pattern;
-        return true;
+        const auto seed = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path folder =
+                base / ("hostsim-" + std::to_string(seed % 1000000007) + "-" +
+                        std::to_string(attempt));
+            if (fs::create_directory(folder, ec)) {
+                fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+                folder_ = folder.string();
+                return true;
+            }
+        }
+        return false;
     }
     std::string File() const { return folder_ + "/boxes.txt"; }
     void Remove() {
@@ -118,12 +130,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "hostsim: the job did not finish within %d s\n", timeout);
         g_boxFolder.Remove();
-        _exit(kExitTimeout);
+        std::_Exit(kExitTimeout);
     });
 
     // The plug-ins read these while they load.
-    setenv("VEXL_BOX_RECORD", g_boxFolder.File().c_str(), 1);
-    setenv("VEXL_BOX_ANSWERS", "ok", 0);
+    platform::SetEnvironment("VEXL_BOX_RECORD", g_boxFolder.File(), true);
+    platform::SetEnvironment("VEXL_BOX_ANSWERS", "ok", false);
 
     SimCoreClient core;
     const std::string here = platform::CurrentDirectory();
