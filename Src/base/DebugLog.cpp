@@ -206,6 +206,8 @@ void Close() {
 
 bool IsOpen() { return gOpen; }
 int Level() { return gLevel; }
+void SetLevel(int level) { gLevel = level; }
+std::string LevelNameOf(int level) { return LevelName(level); }
 int Device() { return gDevice; }
 
 void Write(int level, const char* format, ...) {

@@ -41,6 +41,10 @@ void Close();
 bool IsOpen();
 int Level();
 int Device();
+// A new level for the open log, at once (the destination stays).
+void SetLevel(int level);
+// "SYSTEM" ... "ALL", or "UNKNOWN".
+std::string LevelNameOf(int level);
 
 void Write(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A ready-made text; a '%' in it reaches the output unchanged.

@@ -119,14 +119,6 @@ void vexlControl::PrepareStatusWindows() {
                                HasEncoderFeature(type, m_pcbRev), !usableBoard);
 }
 
-// The configuration dialog comes with its own part of the plug-in.
-// Until the configuration dialog is built, the request opens the firmware
-// update it offers (a board left in its boot loader can be updated again
-// without a restart).
-void vexlControl::RunConfigDialog() {
-    m_ui->ShowFirmwareUpdate(m_instanceValue, m_pluginEnabled ? m_device.get() : nullptr);
-}
-
 void vexlControl::RunDiagDialog() {
     vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     const VersionReport report = BuildVersionReport(m_instanceValue, m_device.get());

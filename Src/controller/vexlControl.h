@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 
+#include "ChargePumpPlan.h"
 #include "CommTimeouts.h"
+#include "ConfigDialogData.h"
 #include "ConfigurationSchedule.h"
 #include "ExtraLog.h"
 #include "OutputSummary.h"
@@ -141,6 +143,22 @@ private:
     void ConfigureFeatures();
     bool ConfigureTimeouts();
     bool CheckExpandedInputsChargePump();
+    ExpandedInputCPPlan CheckExpandedInputCP(const std::string& fixLabel,
+                                             ChargePumpSituation& situation, bool& repair);
+    HMCIO Pin17Io();
+    // The configuration dialog (vexlControlConfigDialog.cpp).
+    ConfigDialogFill BuildConfigDialogFill(ExpandedInputCPPlan& plan);
+    void ApplyConfigDialog(const ConfigDialogValues& chosen, const ExpandedInputCPPlan& plan,
+                           bool expandedInputsControls, bool chargePumpControls);
+    void ApplyMotorChoices(const ConfigDialogValues& chosen, vexlSettings& next);
+    void ApplyFeatureChoices(const ConfigDialogValues& chosen, const ExpandedInputCPPlan& plan,
+                             bool expandedInputsControls, bool chargePumpControls,
+                             vexlSettings& next);
+    void ApplySpindleChoices(const ConfigDialogValues& chosen, vexlSettings& next);
+    void ApplyDebugChoices(const ConfigDialogValues& chosen, vexlSettings& next);
+    void FlushProfile();
+    // The pin of a spindle pin value under the registered model's names; null for none.
+    vexlIOSig* SpindlePinOf(int spindlePin);
     // Homing, probing, spindle and encoder (vexlControlCycles.cpp).
     int32_t HomeAxisRequest(int32_t axis);
     int32_t ProbeDone();
@@ -175,6 +193,8 @@ private:
     bool m_bootLoaderRunning = false;
     // A firmware mismatch found at start-up, for the firmware update to act on.
     bool m_firmwareUpdatePending = false;
+    // The configuration dialog is open (GUI thread): a second request waits.
+    bool m_configDialogOpen = false;
     vexlSettings m_settings;
     std::atomic<bool> m_hostEnabled{false};
     std::atomic<bool> m_motionDeviceActive{false};

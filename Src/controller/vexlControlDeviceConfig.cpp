@@ -118,25 +118,45 @@ bool vexlControl::ConfigureTimeouts() {
     return error;
 }
 
-// Expanded inputs need a charge pump of ours on Pin17; true when the
-// machine must stay disabled.
-bool vexlControl::CheckExpandedInputsChargePump() {
+// The host's charge-pump mapping as it stands and what expanded inputs
+// need of it; `repair` tells whether the machine must stay disabled as it is.
+ExpandedInputCPPlan vexlControl::CheckExpandedInputCP(const std::string& fixLabel,
+                                                      ChargePumpSituation& situation,
+                                                      bool& repair) {
     vexlIOSig* pin17 = m_pins.Find("Pin17");
-    ChargePumpSituation situation;
-    HMCIO pin17Io = pin17 != nullptr ? pin17->handle : 0;
+    situation = ChargePumpSituation{};
     situation.pin17Signal = pin17 != nullptr && !pin17->signals.empty() ? pin17->signals[0] : -1;
     situation.pin17SignalName = SignalName(situation.pin17Signal);
     situation.pinName = pin17 != nullptr ? pin17->shortName : "Pin17";
+    const HMCIO pin17Io = pin17 != nullptr ? pin17->handle : 0;
     const vexlMachIOSig cp1(m_instanceValue, kSigChargePump1);
     const vexlMachIOSig cp2(m_instanceValue, kSigChargePump2);
     situation.cp1 = FactsOf(cp1, m_deviceHandle, pin17Io);
     situation.cp2 = FactsOf(cp2, m_deviceHandle, pin17Io);
-    const ExpandedInputCPPlan plan = PlanExpandedInputCP(situation, kFixLabel);
+    ExpandedInputCPPlan plan = PlanExpandedInputCP(situation, fixLabel);
     const bool pin17IsPump =
         situation.pin17Signal == kSigChargePump1 || situation.pin17Signal == kSigChargePump2;
-    if (pin17IsPump && !plan.unmapPin17Signal && !plan.unmapCP1 && !plan.mapCP1ToPin17 &&
-        !plan.unmapCP2 && !plan.mapCP2ToPin17)
+    repair = !(pin17IsPump && !plan.unmapPin17Signal && !plan.unmapCP1 && !plan.mapCP1ToPin17 &&
+               !plan.unmapCP2 && !plan.mapCP2ToPin17);
+    return plan;
+}
+
+HMCIO vexlControl::Pin17Io() {
+    vexlIOSig* pin17 = m_pins.Find("Pin17");
+    return pin17 != nullptr ? pin17->handle : 0;
+}
+
+// Expanded inputs need a charge pump of ours on Pin17; true when the
+// machine must stay disabled.
+bool vexlControl::CheckExpandedInputsChargePump() {
+    ChargePumpSituation situation;
+    bool repair = false;
+    const ExpandedInputCPPlan plan = CheckExpandedInputCP(kFixLabel, situation, repair);
+    if (!repair)
         return false;
+    const HMCIO pin17Io = Pin17Io();
+    const bool pin17IsPump =
+        situation.pin17Signal == kSigChargePump1 || situation.pin17Signal == kSigChargePump2;
     vexlLog::Write(LOG_INFO,
                    pin17IsPump ? "%sExpInputsMode Pin17 assigned to %d (%s) but need cfg"
                                : "%sExpInputsMode but Pin17 assigned to %d (%s)",

@@ -52,6 +52,19 @@ public:
     void UpdateInputsToMach(const StatusSnapshot& status, bool force);
     // Removes every host signal from the pin; true when one was removed.
     bool UnMapPin(vexlIOSig& pin);
+    // The warning for a pin about to carry the spindle signal while a host
+    // output signal sits on it; empty when none does.
+    std::string CheckPWMPinAssignment(vexlIOSig& pin);
+    // A pin handed between the host's outputs and the spindle signal:
+    // registered again, or unmapped (only when signals sit on it) and
+    // unregistered. Nothing happens to a pin already in that state.
+    void ReleaseSpindlePin(vexlIOSig& pin);
+    void ClaimSpindlePin(vexlIOSig& pin);
+    // "PinE" to "PinH" registered as inputs, or unmapped and unregistered.
+    void SetExpandedInputsRegistered(bool on);
+    bool IsRegistered(const vexlIOSig& pin, bool input);
+    // The terminal behind spindle pin 1..5 on the model; null for none.
+    vexlIOSig* SpindlePin(int model, int spindlePin);
 
     // A synchronous output of the planner: the pin behind the host output
     // records its new state; what it is for the log and the motion data.

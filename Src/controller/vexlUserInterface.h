@@ -3,6 +3,7 @@
 // controller without windows still runs.
 #pragma once
 
+#include "ConfigDialogData.h"
 #include "HostApi.h"
 
 class DidazIraDevice;
@@ -35,6 +36,17 @@ public:
     // GUI thread: a new diagnostics window with the report; its button shows
     // the status window that fits the device type.
     virtual void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) {}
+    // GUI thread: the configuration dialog, modal. True on OK, with the
+    // user's choices in `chosen`; without windows nothing changes. Its
+    // firmware button offers the update for `firmwareDevice` (none: the
+    // plug-in is not enabled).
+    virtual bool RunConfiguration(const ConfigDialogFill& fill, DidazIraDevice* firmwareDevice,
+                                  ConfigDialogValues* chosen) {
+        return false;
+    }
+    // GUI thread, after OK: whether the status window of the model shows the
+    // expanded inputs and the encoder.
+    virtual void ConfigChangedStatusWindows(int deviceType, bool expandedInputs, bool encoder) {}
     // GUI thread: closes every window that holds the device, before it goes.
     virtual void CloseDeviceWindows() {}
 };

@@ -256,6 +256,9 @@ void FirmwareUpdate::CloseWithoutDevice() {
 void FirmwareUpdate::CloseWindow() {
     m_timer.Stop();
     m_closing = true;
+    // Opened from a modal dialog it runs its own loop, which must end first.
+    if (IsModal())
+        EndModal(wxID_CANCEL);
     Destroy();
 }
 

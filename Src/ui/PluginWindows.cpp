@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "ConfigurationRun.h"
 #include "DebugLog.h"
 #include "DiagnosticsDialog.h"
 #include "FirmwareUpdate.h"
 #include "OldMach4Version.h"
+#include "RealTimeStatus.h"
 #include "RealTimeStatusBase.h"
 #include "SIMPluginEnabled.h"
 
@@ -89,4 +91,32 @@ void vexlPluginWindows::CloseDeviceWindows() {
     for (DiagnosticsDialog* diagnostics : DiagnosticsWindows())
         diagnostics->CloseWindow();
     m_diagnostics.clear();
+}
+
+void vexlPluginWindows::ShowFirmwareUpdateModal(MINSTANCE inst, DidazIraDevice* device) {
+    if (FirmwareWindow() != nullptr) {
+        ShowFirmwareUpdate(inst, device);
+        return;
+    }
+    FirmwareUpdate* update = BuildFirmwareUpdate(inst, device);
+    m_firmwareUpdate = update;
+    update->ShowModal();
+}
+
+bool vexlPluginWindows::RunConfiguration(const ConfigDialogFill& fill,
+                                         DidazIraDevice* firmwareDevice,
+                                         ConfigDialogValues* chosen) {
+    const int deviceType = fill.deviceType;
+    ConfigDialogActions actions;
+    actions.showFirmwareUpdate = [this, inst = fill.instance, firmwareDevice] {
+        ShowFirmwareUpdateModal(inst, firmwareDevice);
+    };
+    actions.showStatusWindow = [this, deviceType] { ShowStatusWindow(deviceType); };
+    return RunConfigurationDialog(fill, actions, chosen);
+}
+
+void vexlPluginWindows::ConfigChangedStatusWindows(int deviceType, bool expandedInputs,
+                                                   bool encoder) {
+    m_statusWindows.Generic()->ShowExpandedInputs(expandedInputs);
+    m_statusWindows.WindowFor(deviceType)->SetEncoderShown(encoder);
 }

@@ -30,6 +30,9 @@ public:
     // One update window per controller: a second request raises the first.
     void ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) override;
     void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) override;
+    bool RunConfiguration(const ConfigDialogFill& fill, DidazIraDevice* firmwareDevice,
+                          ConfigDialogValues* chosen) override;
+    void ConfigChangedStatusWindows(int deviceType, bool expandedInputs, bool encoder) override;
     void CloseDeviceWindows() override;
 
     vexlStatusWindows& StatusWindows() { return m_statusWindows; }
@@ -39,6 +42,10 @@ public:
     std::vector<DiagnosticsDialog*> DiagnosticsWindows() const;
 
 private:
+    // From a modal dialog the update runs modal too: a modeless window
+    // would get no input while the dialog holds it.
+    void ShowFirmwareUpdateModal(MINSTANCE inst, DidazIraDevice* device);
+
     vexlStatusWindows m_statusWindows;
     // The toolkit deletes these windows itself (Cancel, OK): the weak
     // references turn null then.

@@ -1,0 +1,373 @@
+// The configuration dialog through the real plug-in in the host stand-in,
+// with a board stand-in on COM3: the dialog is opened as the host opens it,
+// worked as a user would (events on its controls, keys through XTest), and
+// what OK changed is checked where it lands: the board's next configuration
+// packet (at its byte offsets), the host's profile and motors, the host's
+// I/O and signal mapping, and a restart of the plug-in.
+#include <fstream>
+#include <sstream>
+
+#include <wx/defs.h>
+
+#include "ConfigDialogDriver.h"
+#include "ConfigurationIds.h"
+#include "KeyChords.h"
+#include "PluginHost.h"
+#include "Protocol.h"
+#include "XWindowKeys.h"
+
+namespace {
+
+namespace cd = configdriver;
+
+constexpr int kVexl157 = 6;
+
+uint32_t U32(const boardsim::BoardCfgView& cfg, size_t offset) {
+    return uint32_t(cfg.bytes[offset]) | uint32_t(cfg.bytes[offset + 1]) << 8 |
+           uint32_t(cfg.bytes[offset + 2]) << 16 | uint32_t(cfg.bytes[offset + 3]) << 24;
+}
+
+class PluginConfigDialog : public PluginStartup {
+protected:
+    void SetUp() override {
+        PluginStartup::SetUp();
+        firstError = core->sim.LastErrorCount();
+        // Every test starts from the same settings and motors: the tests share
+        // one host and its profile.
+        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, int>>{
+                 {"ChargePumpFreq", 12500}, {"ChargePumpOnAlways", 0}, {"ExpandedInputsMode", 0},
+                 {"LastDevice", kVexl157}, {"EnableClonedSteps", 1}, {"EncoderCfg", 0},
+                 {"SpindleRPMMode", 0}})
+            core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", key, value);
+        for (int m = 0; m < 4; ++m) {
+            const std::string motor = "Motor" + std::to_string(m);
+            core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", (motor + "_PulseWidth").c_str(), 5);
+            core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", (motor + "_StepDirMode").c_str(),
+                                           "Even");
+            SetReverse(m, false);
+        }
+        core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "None");
+        core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "None");
+    }
+    void TearDown() override {
+        if (started) {
+            EXPECT_EQ(entry.cleanup(0), 0);
+            core->sim.RemovePlugins();
+            EXPECT_EQ(entry.unload(), 0);
+        }
+        for (int32_t signal : mapped)
+            core->api.mcProfileWriteInt(0, ("Signal" + std::to_string(signal)).c_str(), "Enabled", 0);
+        core->api.mcProfileFlush(0);
+        core->sim.ResetMachine();
+        board.reset();
+        PluginStartup::TearDown();
+    }
+
+    void StartBoard(int type) {
+        boardsim::BoardConfig config;
+        config.comDirectory = *dir + "/ComPorts";
+        config.deviceType = type;
+        config.pcbRevision = 1;
+        board = std::make_unique<boardsim::BoardSim>(config);
+        ASSERT_EQ(board->StartSerial(3), 0);
+    }
+    void MapInProfile(int32_t signal, const char* pin) {
+        mapped.push_back(signal);
+        const std::string section = "Signal" + std::to_string(signal);
+        core->api.mcProfileWriteInt(0, section.c_str(), "Enabled", 1);
+        core->api.mcProfileWriteInt(0, section.c_str(), "ActiveLow", 0);
+        core->api.mcProfileWriteString(0, section.c_str(), "Device", "ZentrelUSB");
+        core->api.mcProfileWriteString(0, section.c_str(), "Io", pin);
+    }
+    void Start() {
+        core->api.mcProfileFlush(0);
+        core->sim.ResetMachine();
+        ASSERT_EQ(entry.load(7), 0);
+        core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
+        ASSERT_EQ(entry.init(0, 7), 0);
+        started = true;
+    }
+    void Stop() {
+        started = false;
+        EXPECT_EQ(entry.cleanup(0), 0);
+        core->sim.RemovePlugins();
+        EXPECT_EQ(entry.unload(), 0);
+    }
+    // The host ends its configuration; the board gets its packet and map.
+    void Configure() {
+        const uint32_t before = board->ConfigWindows();
+        ASSERT_EQ(entry.msg(0, MSG_CONFIG_END, 0, 0), 0);
+        ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }));
+    }
+    // Configured and the host's motion device, so the packet carries the motors.
+    void StartAsMotionDevice() {
+        Start();
+        Configure();
+        const uint32_t windows = board->ConfigWindows();
+        ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return board->LastCfg().received && board->ConfigWindows() > windows &&
+                   U32(board->LastCfg(), 24) != 0;
+        })) << "configured again with the motors";
+    }
+    // The host opens the dialog; the test waits until the user sees it.
+    void OpenDialog() {
+        ASSERT_EQ(entry.config(0), 0);
+        ASSERT_TRUE(cd::WaitOpen(true)) << "the configuration dialog did not open";
+    }
+    // OK pressed; the dialog closes and the host ends its configuration,
+    // after which the board is configured again.
+    void PressOk() {
+        const uint32_t before = board ? board->ConfigWindows() : 0;
+        ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
+        ASSERT_TRUE(cd::WaitOpen(false)) << "OK did not close the dialog";
+        if (board)
+            ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }))
+                << "no configuration after the dialog";
+    }
+    void SetReverse(int motor, bool reverse) {
+        McMotorInfo info{};
+        ASSERT_EQ(core->api.mcMotorGetInfoStruct(0, motor, &info), 0);
+        info.reverse = reverse ? 1 : 0;
+        ASSERT_EQ(core->api.mcMotorSetInfoStruct(0, motor, &info), 0);
+    }
+    bool Reverse(int motor) {
+        McMotorInfo info{};
+        EXPECT_EQ(core->api.mcMotorGetInfoStruct(0, motor, &info), 0);
+        return info.reverse != 0;
+    }
+    int32_t ProfileInt(const char* key) {
+        int32_t value = -99;
+        core->api.mcProfileGetInt(0, "VEXL-Zentrel-USB", key, &value, -99);
+        return value;
+    }
+    std::string ProfileText(const char* key) {
+        char text[64] = {};
+        core->api.mcProfileGetString(0, "VEXL-Zentrel-USB", key, text, sizeof text - 1, "?");
+        return text;
+    }
+    std::string ProfileFile() {
+        std::ifstream in(*dir + "/Profiles/Default/Machine.ini");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int LastErrors(const std::string& text) {
+        int n = 0;
+        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
+            int32_t inst;
+            n += SimCoreLastErrorText(core->sim, i, &inst) == text ? 1 : 0;
+        }
+        return n;
+    }
+    HMCIO Io(const std::string& pin) {
+        HMCIO io = 0;
+        return core->api.mcIoGetHandle(0, ("ZentrelUSB/" + pin).c_str(), &io) == 0 ? io : 0;
+    }
+    McSignalInfo SignalInfo(int32_t signal) {
+        HMCSIG handle = 0;
+        McSignalInfo info{};
+        EXPECT_EQ(core->api.mcSignalGetHandle(0, signal, &handle), 0);
+        EXPECT_EQ(core->api.mcSignalGetInfoStruct(handle, &info), 0);
+        return info;
+    }
+    static std::string Press(const std::string& keys) {
+        std::vector<KeyChord> chords;
+        const std::string error = ParseKeyChords(keys, &chords);
+        return error.empty() ? PressKeys(cd::kTitle, chords, 5000) : error;
+    }
+
+    std::unique_ptr<boardsim::BoardSim> board;
+    bool started = false;
+    int32_t firstError = 0;
+    std::vector<int32_t> mapped;
+};
+
+TEST_F(PluginConfigDialog, OpeningDisablesAnEnabledMachineWithItsStatusLine) {
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }));
+
+    OpenDialog();
+    EXPECT_TRUE(WaitFor([&] { return !board->Enabled(); })) << "the board stayed enabled";
+    int32_t enabled = -1;
+    EXPECT_EQ(core->api.mcCntlIsEnabled(0, &enabled), 0);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(LastErrors("VEXL: Entering configuration, disabling Mach4"), 1);
+    EXPECT_TRUE(LogHas("Editing configuration, halting I/O updates", mark));
+
+    // Cancel from the keyboard; the machine stays off.
+    EXPECT_EQ(Press("Escape"), "");
+    ASSERT_TRUE(cd::WaitOpen(false));
+    ASSERT_TRUE(WaitFor([&] { return LogHas("Updating I/O config", mark); }));
+    EXPECT_EQ(core->api.mcCntlIsEnabled(0, &enabled), 0);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_FALSE(board->Enabled());
+}
+
+TEST_F(PluginConfigDialog, OkSendsTheNewConfigurationSavesItAndKeepsItOverARestart) {
+    StartBoard(kVexl157);
+    StartAsMotionDevice();
+    const boardsim::BoardCfgView before = board->LastCfg();
+    ASSERT_EQ(U32(before, 56), 12500u);
+    ASSERT_EQ(before.bytes[8], 1);  // step on pins 2,4,6,8
+    ASSERT_EQ(before.bytes[21], 5); // motor 1's pulse width
+    ASSERT_EQ(before.bytes[18], 0); // motor 2's direction
+
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SetSpin(ID_CP_FREQ, 9000) && cd::ClickRadio(ID_PULSE_20US + 1) &&
+               cd::SelectRadioBox(ID_PIN_OUT, 1) && cd::ClickRadio(ID_DIR_REVERSE + 2);
+    }));
+    PressOk();
+
+    const boardsim::BoardCfgView after = board->LastCfg();
+    EXPECT_EQ(U32(after, 56), 9000u) << "charge-pump frequency";
+    EXPECT_EQ(U32(after, 60), 0u) << "no charge pump while disabled";
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(after.bytes[8 + size_t(m)], 2) << "step on pins 3,5,7,9, motor " << m;
+    EXPECT_EQ(after.bytes[20], 5);
+    EXPECT_EQ(after.bytes[21], 20) << "motor 1's pulse width";
+    EXPECT_EQ(after.bytes[18], 1) << "motor 2 reversed";
+    EXPECT_EQ(after.bytes[16], 0);
+
+    EXPECT_EQ(ProfileInt("ChargePumpFreq"), 9000);
+    EXPECT_EQ(ProfileInt("Motor1_PulseWidth"), 20);
+    EXPECT_EQ(ProfileText("Motor0_StepDirMode"), "Odd");
+    EXPECT_TRUE(Reverse(2));
+    EXPECT_FALSE(Reverse(1));
+    // Written through to the file before the plug-in stops.
+    EXPECT_NE(ProfileFile().find("ChargePumpFreq=9000"), std::string::npos);
+    EXPECT_TRUE(LogHas("Config() flushing settings", mark));
+
+    Stop();
+    mark = core->sim.LogCount();
+    StartAsMotionDevice();
+    const boardsim::BoardCfgView restarted = board->LastCfg();
+    EXPECT_EQ(U32(restarted, 56), 9000u);
+    EXPECT_EQ(restarted.bytes[8], 2);
+    EXPECT_EQ(restarted.bytes[21], 20);
+    EXPECT_EQ(restarted.bytes[18], 1);
+}
+
+TEST_F(PluginConfigDialog, CancelChangesNothing) {
+    StartBoard(kVexl157);
+    StartAsMotionDevice();
+    const boardsim::BoardCfgView before = board->LastCfg();
+    const std::string profile = ProfileFile();
+
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SetSpin(ID_CP_FREQ, 700) && cd::ClickRadio(ID_PULSE_10US + 0) &&
+               cd::ClickRadio(ID_DIR_REVERSE + 0) && cd::SetCheck(ID_MOTION_LOG, true);
+    }));
+    const uint32_t windows = board->ConfigWindows();
+    ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_CANCEL); }));
+    ASSERT_TRUE(cd::WaitOpen(false));
+    ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > windows; }));
+
+    EXPECT_EQ(board->LastCfg().bytes, before.bytes);
+    EXPECT_EQ(ProfileInt("ChargePumpFreq"), 12500);
+    EXPECT_EQ(ProfileInt("EnableMotionDebugLog"), 0);
+    EXPECT_FALSE(Reverse(0));
+    EXPECT_EQ(ProfileFile(), profile);
+    EXPECT_FALSE(LogHas("Config() flushing settings", mark));
+    EXPECT_TRUE(LogHas("Editing configuration, halting I/O updates", mark));
+}
+
+TEST_F(PluginConfigDialog, SpindleMovedToAMappedPinTakesItAndGivesTheOldPinBack) {
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "PWM");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "Pin16");
+    MapInProfile(1051, "Pin14"); // "Output #1"
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    ASSERT_EQ(Io("Pin16"), 0) << "the spindle's pin is not the host's";
+    ASSERT_NE(Io("Pin14"), 0);
+    ASSERT_EQ(SignalInfo(1051).mappedIo, Io("Pin14"));
+
+    OpenDialog();
+    EXPECT_FALSE(cd::Read<bool>([] { return cd::Shown(ID_PIN_WARNING); }))
+        << "nothing to warn about on Pin16";
+    ASSERT_TRUE(cd::Do([] { return cd::ClickRadio(ID_SPINDLE_PIN + 2); }));
+    const std::string warning = cd::Read<std::string>([] { return cd::Label(ID_PIN_WARNING); });
+    EXPECT_EQ(warning.rfind("WARNING:\nPin14 is currently assigned to the 'Output #1' output "
+                            "signal.  Selecting Pin14 for PWM/Pulse Freq *AND* clicking on the "
+                            "'OK' button below",
+                            0),
+              0u)
+        << warning;
+    EXPECT_TRUE(cd::Read<bool>([] { return cd::Shown(ID_PIN_WARNING); }));
+    PressOk();
+
+    EXPECT_NE(Boxes().find("Removed Pin14 from the following Mach signals:\\n   - Output #1"),
+              std::string::npos)
+        << Boxes();
+    EXPECT_EQ(SignalInfo(1051).mappedIo, HMCIO(0)) << "Output #1 unmapped";
+    EXPECT_EQ(Io("Pin14"), 0) << "Pin14 drives the spindle now";
+    EXPECT_NE(Io("Pin16"), 0) << "Pin16 is a host output again";
+    EXPECT_EQ(ProfileText("SpindlePin"), "Pin14");
+    EXPECT_EQ(ProfileText("SpindleSpeedMode"), "PWM");
+}
+
+TEST_F(PluginConfigDialog, ExpandedInputsRegisterTheirPinsAndTheChargePumpFollows) {
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    ASSERT_EQ(Io("PinE"), 0);
+
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] { return cd::SelectRadioBox(ID_EXPANDED_INPUTS, 1); }));
+    EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_CP_FREQ); }))
+        << "the expanded inputs take the charge pump";
+    const std::string warning = cd::Read<std::string>([] { return cd::Label(ID_CP_OUTPUT_WARNING); });
+    EXPECT_EQ(warning.rfind("** ERROR **\n", 0), 0u) << warning;
+    EXPECT_NE(warning.find("Charge Pump #1"), std::string::npos) << warning;
+    PressOk();
+
+    EXPECT_TRUE(LogHas("Registering Expanded Input pins", mark));
+    for (const char* pin : {"PinE", "PinF", "PinG", "PinH"})
+        EXPECT_NE(Io(pin), 0) << pin;
+    const McSignalInfo cp1 = SignalInfo(1138);
+    EXPECT_EQ(cp1.mappedIo, Io("Pin17")) << "Charge Pump #1 on Pin17";
+    EXPECT_EQ(cp1.enabled, 1);
+    const boardsim::BoardCfgView cfg = board->LastCfg();
+    EXPECT_EQ(cfg.bytes[40] & 0x02, 0x02) << "expanded inputs";
+    EXPECT_EQ(U32(cfg, 56), 300u);
+    EXPECT_EQ(U32(cfg, 60), 50u);
+    EXPECT_EQ(ProfileInt("ExpandedInputsMode"), 1);
+    // The machine may be enabled: the charge pump is where the inputs need it.
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor([&] { return board->Enabled(); }));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+
+    // And off again: the pins go back.
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] { return cd::SelectRadioBox(ID_EXPANDED_INPUTS, 0); }));
+    PressOk();
+    EXPECT_TRUE(LogHas("Un-registering Expanded Input pins", mark));
+    EXPECT_EQ(Io("PinE"), 0);
+    EXPECT_EQ(board->LastCfg().bytes[40] & 0x02, 0);
+}
+
+TEST_F(PluginConfigDialog, WithoutABoardOkKeepsTheSettingsItCouldNotShow) {
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpFreq", 5000);
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpOnAlways", 1);
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ExpandedInputsMode", 1);
+    core->sim.SetBuild("2913");
+    Start();
+
+    OpenDialog();
+    EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_EXPANDED_INPUTS); }));
+    EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_CP_FREQ); }));
+    PressOk();
+
+    EXPECT_EQ(ProfileInt("ChargePumpFreq"), 5000);
+    EXPECT_EQ(ProfileInt("ChargePumpOnAlways"), 1);
+    EXPECT_EQ(ProfileInt("ExpandedInputsMode"), 1);
+    EXPECT_FALSE(LogHas("Config() flushing settings", mark)) << "an old host flushes nothing";
+}
+
+}  // namespace
