@@ -185,6 +185,7 @@ private:
 
     // Spindle Config
     wxStaticBox* m_spindleBox = nullptr;
+    wxSizer* m_spindleBoxSizer = nullptr;
     std::array<wxRadioButton*, 3> m_spindleMode{};
     std::array<wxRadioButton*, kSpindlePinCount> m_spindlePin{};
     wxStaticText* m_pinWarning = nullptr;

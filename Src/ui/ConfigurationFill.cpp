@@ -93,7 +93,7 @@ void Configuration::FillMotors(const ConfigDialogValues& v) {
 }
 
 void Configuration::SetWarningText(wxStaticText* text, wxSizer* sizer, const wxString& warning) {
-    text->SetLabel(warning);
+    SetFittedLabel(text, warning);
     sizer->ShowItems(!warning.empty());
 }
 
@@ -101,11 +101,11 @@ void Configuration::FillFeatures(const ConfigDialogFill& fill) {
     const ConfigDialogValues& v = fill.values;
     const wxString device = wxString::FromUTF8(fill.deviceName);
     if (fill.expandedInputsControls) {
-        m_cpOutputWarning->SetLabel(wxString::FromUTF8(fill.chargePumpOutputWarning));
+        SetFittedLabel(m_cpOutputWarning, wxString::FromUTF8(fill.chargePumpOutputWarning));
         m_expandedInputs->SetSelection(Choice(v.expandedInputs != 0));
         SetExpandedInputs(v.expandedInputs != 0);
     } else {
-        m_expandedNote->SetLabel(device + " does not support Expanded Inputs mode");
+        SetFittedLabel(m_expandedNote, device + " does not support Expanded Inputs mode");
         SetWarningText(m_cpOutputWarning, m_cpOutputWarningSizer, wxEmptyString);
     }
     m_zoduderir->SetSelection(Choice(v.zoduderir != 0));

@@ -25,16 +25,17 @@ void Configuration::BuildFeaturePage() {
                                       wxRA_SPECIFY_COLS);
     m_expandedInputs->SetToolTip("Enable or disable support for VEXL-390 Expanded Input mode");
     expanded->Add(m_expandedInputs, 0, wxRIGHT, 10);
+    // The note, and under it what the mode needs: the model's own text
+    // replaces the note on boards without the mode.
     auto* expandedNotes = new wxBoxSizer(wxVERTICAL);
     m_expandedNote = MakeBoldText(page, ID_EXPANDED_INPUTS_NOTE, "See notes to the right");
     expandedNotes->Add(m_expandedNote, 0, wxBOTTOM, 5);
-    expanded->Add(expandedNotes, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
-    expanded->Add(new wxStaticText(page, wxID_STATIC,
-                                   "Expanded Input mode works ONLY when the Zentrel is connected "
-                                   "to a\nVEXL-390 that is configured for \"Expanded Input\" "
-                                   "mode.\nOtherwise pins 11, 12, 13 and 14 are copied to pins E, "
-                                   "F, G and H\nin Mach4."),
-                  0, wxALIGN_CENTER_VERTICAL);
+    expandedNotes->Add(new wxStaticText(page, wxID_STATIC,
+                                        "Expanded Input mode works ONLY when the Zentrel is "
+                                        "connected to a VEXL-390\nthat is configured for "
+                                        "\"Expanded Input\" mode. Otherwise pins 11, 12, 13\nand "
+                                        "14 are copied to pins E, F, G and H in Mach4."));
+    expanded->Add(expandedNotes, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(expanded, 0, wxALL, 5);
 
     m_cpOutputWarningSizer = new wxBoxSizer(wxVERTICAL);

@@ -77,6 +77,7 @@ void Configuration::BuildSpindlePage() {
     auto* speedBox = new wxStaticBoxSizer(
         new wxStaticBox(page, ID_SPINDLE_BOX, "Spindle Speed Control"), wxVERTICAL);
     m_spindleBox = speedBox->GetStaticBox();
+    m_spindleBoxSizer = speedBox;
     wxWindow* box = m_spindleBox;
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
     const RpmChoice modeChoices[3] = {{"Disabled", "No spindle speed control"},

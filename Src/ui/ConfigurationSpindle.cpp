@@ -1,11 +1,14 @@
 // The spindle page's interlocks: mode, pin and the fields each needs, the
 // pin warnings, and which RPM sources the spindle and encoder leave usable.
+#include <algorithm>
+
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include "Configuration.h"
+#include "ConfigurationStyle.h"
 #include "DebugLog.h"
 #include "DeviceTypes.h"
 
@@ -138,13 +141,17 @@ void Configuration::ApplySpindlePin(int pin) {
 }
 
 void Configuration::ShowPinWarning(const wxString& text) {
+    m_pinWarningSizer->ShowItems(false);
     if (!text.empty()) {
+        // The box's width without the warning: before the page was ever
+        // laid out the box has no size of its own yet.
+        const int box = std::max(m_spindleBox->GetSize().x, m_spindleBoxSizer->CalcMin().x);
         m_pinWarning->SetLabel(text);
-        const int width = m_spindleBox->GetSize().x - 50;
-        if (width > 0)
-            m_pinWarning->Wrap(width);
+        if (box > 50)
+            m_pinWarning->Wrap(box - 50);
+        SetFittedLabel(m_pinWarning, m_pinWarning->GetLabel());
+        m_pinWarningSizer->ShowItems(true);
     }
-    m_pinWarningSizer->ShowItems(!text.empty());
     RelayoutPage(m_spindleBox);
 }
 
@@ -158,8 +165,8 @@ void Configuration::UpdateRpmChoices() {
     const int encoder = SelectedEncoderMode();
     const bool allowed = EncoderAllowsRpm(encoder);
     if (!allowed) {
-        m_rpmEncoderReason->SetLabel(encoder == 0 ? "<- Encoder Interface is disabled"
-                                                  : "<- RPM not supported by encoder mode");
+        SetFittedLabel(m_rpmEncoderReason, encoder == 0 ? "<- Encoder Interface is disabled"
+                                                        : "<- RPM not supported by encoder mode");
         if (m_rpmMode[4]->GetValue())
             m_rpmMode[0]->SetValue(true);
     }

@@ -1,18 +1,31 @@
 #include "ConfigurationStyle.h"
 
 #include <wx/button.h>
+#include <wx/dcscreen.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "DialogText.h"
 
+void SetFittedLabel(wxStaticText* label, const wxString& text) {
+    label->SetLabel(text);
+    // The toolkit measures a label in the font it had before ours was
+    // applied; a bold text measured in the normal font wraps and is cut off.
+    wxScreenDC dc;
+    dc.SetFont(label->GetFont());
+    const wxSize extent = dc.GetMultiLineTextExtent(label->GetLabelText());
+    label->SetMinSize(text.empty() ? wxDefaultSize : extent + wxSize(2, 2));
+    label->InvalidateBestSize();
+}
+
 wxStaticText* MakeWarningText(wxWindow* parent, int id, const wxString& text, bool bold) {
-    auto* label = new wxStaticText(parent, id, text);
+    auto* label = new wxStaticText(parent, id, wxEmptyString);
     label->SetForegroundColour(kConfigWarningRed);
     label->SetBackgroundColour(kConfigWarningYellow);
     if (bold)
         label->SetFont(BoldGuiFont());
+    SetFittedLabel(label, text);
     return label;
 }
 
@@ -31,8 +44,9 @@ wxPanel* MakeWarningPanel(wxWindow* parent, int id, const wxString& heading,
 }
 
 wxStaticText* MakeBoldText(wxWindow* parent, int id, const wxString& text) {
-    auto* label = new wxStaticText(parent, id, text);
+    auto* label = new wxStaticText(parent, id, wxEmptyString);
     label->SetFont(BoldGuiFont());
+    SetFittedLabel(label, text);
     return label;
 }
 

@@ -15,6 +15,8 @@ const wxColour kConfigWarningRed(204, 0, 5);
 const wxColour kConfigWarningYellow(255, 255, 0);
 const wxColour kConfigHelpYellow(255, 255, 170);
 
+// Sets a label and sizes it for its own font (bold texts need that).
+void SetFittedLabel(wxStaticText* label, const wxString& text);
 // Red on yellow, bold unless asked otherwise.
 wxStaticText* MakeWarningText(wxWindow* parent, int id, const wxString& text, bool bold = true);
 // A sunken yellow panel with a bold heading and a text, both red.

@@ -3,6 +3,8 @@
 // fit the fitted dialog, disabled controls drawn disabled.
 #include "ConfigurationFixture.h"
 
+#include <algorithm>
+
 #include <wx/image.h>
 
 #include "ConfigurationStyle.h"
@@ -21,6 +23,18 @@ const ShotCase kShots[] = {
     {"vexl168", kModelVexl168, 1, true},
     {"nodevice", kModelUnknown, -1, false},
 };
+
+// Pixels of a control's area in a capture of the dialog that are as dark as
+// enabled text; disabled text is drawn in a lighter grey.
+size_t DarkPixels(const wxImage& image, wxWindow* dialog, wxWindow* control) {
+    const wxPoint origin = control->GetScreenPosition() - dialog->GetScreenPosition();
+    const wxSize size = control->GetSize();
+    size_t n = 0;
+    for (int y = std::max(origin.y, 0); y < std::min(origin.y + size.y, image.GetHeight()); ++y)
+        for (int x = std::max(origin.x, 0); x < std::min(origin.x + size.x, image.GetWidth()); ++x)
+            n += image.GetRed(x, y) < 90 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90;
+    return n;
+}
 
 std::string Slug(const wxString& title) {
     std::string s;
@@ -77,6 +91,13 @@ TEST_F(ConfigurationTest, ScreenshotsOfEveryPage) {
             case ID_PAGE_SPINDLE:
                 // The pin warning of a mapped pin, red on yellow.
                 EXPECT_EQ(yellow > 1000, c.type != kModelUnknown);
+                EXPECT_GT(PixelsOf(image, kConfigHelpYellow), 5000u);
+                break;
+            case ID_PAGE_ENCODER:
+                EXPECT_GT(PixelsOf(image, kConfigHelpYellow), 5000u);
+                // A model without an encoder shows the mode buttons disabled.
+                EXPECT_EQ(DarkPixels(image, dialog, Get<wxWindow>(ID_ENCODER_MODE + 1)) > 20,
+                          c.type != kModelUnknown);
                 break;
             default:
                 break;
