@@ -60,6 +60,9 @@ public:
     void StopMotionDevice();
     void UpdateStatusWindows();
     void RunConfigDialog();
+    // The configuration dialog is open, or its choices are being applied:
+    // the controller must not go before it returns.
+    bool ConfigDialogRunning() const { return m_configDialogOpen; }
     void RunDiagDialog();
 
     MINSTANCE Instance() const { return m_mInst; }

@@ -92,10 +92,12 @@ void vexlControl::RunConfigDialog() {
     ExpandedInputCPPlan plan;
     const ConfigDialogFill fill = BuildConfigDialogFill(plan);
     ConfigDialogValues chosen = fill.values;
-    if (m_ui->RunConfiguration(fill, m_pluginEnabled ? m_device.get() : nullptr, &chosen))
+    const bool ok = m_ui->RunConfiguration(fill, m_pluginEnabled ? m_device.get() : nullptr, &chosen);
+    if (ok)
         ApplyConfigDialog(chosen, plan, fill.expandedInputsControls, fill.chargePumpControls);
     vexlLog::ReportHostStatus("Config calling mcCntlConfigStop", mcCntlConfigStop(m_instanceValue),
                               LOG_ERROR);
+    vexlLog::Write(LOG_INFO, "Plugin Config dialog closed (%s)", ok ? "OK" : "Cancel");
     m_configDialogOpen = false;
 }
 

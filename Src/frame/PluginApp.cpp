@@ -129,7 +129,11 @@ void wxMachVEXLPluginDLLApp::OnVEXLKill(wxCommandEvent& event) {
     // would wait for that requester. End the boxes and clean up once their
     // loops have returned.
     constexpr long kMaxDeferrals = 1000;
-    if (event.GetExtraLong() < kMaxDeferrals && EndModalDialogs()) {
+    // A configuration dialog told to end (by the user or here) may still be
+    // on its way out below this handler, about to apply its choices.
+    vexlControl* configuring = inst >= 0 && inst <= 5 ? frame::Controller(inst) : nullptr;
+    const bool dialogRunning = configuring != nullptr && configuring->ConfigDialogRunning();
+    if (event.GetExtraLong() < kMaxDeferrals && (EndModalDialogs() || dialogRunning)) {
         vexlLog::Write(LOG_INFO, "DLLApp::OnVEXLKill() mInst %d: open dialogs ended first", inst);
         wxCommandEvent again(event);
         again.SetExtraLong(event.GetExtraLong() + 1);

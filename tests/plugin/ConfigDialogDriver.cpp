@@ -37,6 +37,11 @@ bool OnGui(const std::function<void()>& fn, int timeoutMs) {
     std::abort();
 }
 
+void Post(const std::function<void()>& fn) {
+    if (wxTheApp != nullptr)
+        wxTheApp->CallAfter([fn] { fn(); });
+}
+
 wxWindow* Dialog() {
     for (wxWindow* window : wxTopLevelWindows) {
         auto* dialog = wxDynamicCast(window, wxDialog);

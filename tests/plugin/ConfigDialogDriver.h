@@ -35,6 +35,9 @@ int RadioBoxSelection(int id);
 bool RadioValue(int id);
 int SpinValue(int id);
 
+// Any thread: fn on the GUI thread without waiting for it, for a click that
+// opens a window of its own (a nested modal loop would hold a waiter).
+void Post(const std::function<void()>& fn);
 // Any thread: the same, run on the GUI thread.
 bool Do(const std::function<bool()>& action);
 template <typename T> T Read(const std::function<T()>& read) {

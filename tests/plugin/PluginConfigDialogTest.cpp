@@ -4,6 +4,7 @@
 // what OK changed is checked where it lands: the board's next configuration
 // packet (at its byte offsets), the host's profile and motors, the host's
 // I/O and signal mapping, and a restart of the plug-in.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -119,8 +120,11 @@ protected:
     // after which the board is configured again.
     void PressOk() {
         const uint32_t before = board ? board->ConfigWindows() : 0;
+        const int32_t logged = core->sim.LogCount();
         ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
         ASSERT_TRUE(cd::WaitOpen(false)) << "OK did not close the dialog";
+        ASSERT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (OK)", logged); }))
+            << "the choices were not applied";
         if (board)
             ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }))
                 << "no configuration after the dialog";
@@ -257,6 +261,7 @@ TEST_F(PluginConfigDialog, CancelChangesNothing) {
     StartAsMotionDevice();
     const boardsim::BoardCfgView before = board->LastCfg();
     const std::string profile = ProfileFile();
+    const int32_t motionLog = ProfileInt("EnableMotionDebugLog");
 
     OpenDialog();
     ASSERT_TRUE(cd::Do([] {
@@ -264,13 +269,15 @@ TEST_F(PluginConfigDialog, CancelChangesNothing) {
                cd::ClickRadio(ID_DIR_REVERSE + 0) && cd::SetCheck(ID_MOTION_LOG, true);
     }));
     const uint32_t windows = board->ConfigWindows();
+    const int32_t logged = core->sim.LogCount();
     ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_CANCEL); }));
     ASSERT_TRUE(cd::WaitOpen(false));
+    ASSERT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (Cancel)", logged); }));
     ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > windows; }));
 
     EXPECT_EQ(board->LastCfg().bytes, before.bytes);
     EXPECT_EQ(ProfileInt("ChargePumpFreq"), 12500);
-    EXPECT_EQ(ProfileInt("EnableMotionDebugLog"), 0);
+    EXPECT_EQ(ProfileInt("EnableMotionDebugLog"), motionLog);
     EXPECT_FALSE(Reverse(0));
     EXPECT_EQ(ProfileFile(), profile);
     EXPECT_FALSE(LogHas("Config() flushing settings", mark));
@@ -292,7 +299,9 @@ TEST_F(PluginConfigDialog, SpindleMovedToAMappedPinTakesItAndGivesTheOldPinBack)
     EXPECT_FALSE(cd::Read<bool>([] { return cd::Shown(ID_PIN_WARNING); }))
         << "nothing to warn about on Pin16";
     ASSERT_TRUE(cd::Do([] { return cd::ClickRadio(ID_SPINDLE_PIN + 2); }));
-    const std::string warning = cd::Read<std::string>([] { return cd::Label(ID_PIN_WARNING); });
+    // The dialog wraps the text to its box: compare it with single blanks.
+    std::string warning = cd::Read<std::string>([] { return cd::Label(ID_PIN_WARNING); });
+    std::replace(warning.begin() + 9, warning.end(), '\n', ' ');
     EXPECT_EQ(warning.rfind("WARNING:\nPin14 is currently assigned to the 'Output #1' output "
                             "signal.  Selecting Pin14 for PWM/Pulse Freq *AND* clicking on the "
                             "'OK' button below",
@@ -368,6 +377,49 @@ TEST_F(PluginConfigDialog, WithoutABoardOkKeepsTheSettingsItCouldNotShow) {
     EXPECT_EQ(ProfileInt("ChargePumpOnAlways"), 1);
     EXPECT_EQ(ProfileInt("ExpandedInputsMode"), 1);
     EXPECT_FALSE(LogHas("Config() flushing settings", mark)) << "an old host flushes nothing";
+}
+
+// The firmware update from the dialog is a window of its own that takes the
+// keyboard while the dialog waits; both are worked with keys alone.
+TEST_F(PluginConfigDialog, FirmwareUpdateOpensFromTheDialogAndBothTakeKeys) {
+    const std::string update = "VEXL-Zentrel-USB Firmware Update";
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    OpenDialog();
+    cd::Post([] { cd::PressButton(ID_UPDATE_FIRMWARE); });
+    ASSERT_EQ(WaitForWindow(update, 5000, true), "");
+    EXPECT_EQ(Press("Escape"), "");
+    ASSERT_EQ(WaitForWindow(update, 5000, false), "") << "Escape did not close the update window";
+    ASSERT_TRUE(cd::WaitOpen(true)) << "the dialog went with the update window";
+
+    const int32_t logged = core->sim.LogCount();
+    EXPECT_EQ(Press("alt+o"), "");
+    ASSERT_TRUE(cd::WaitOpen(false)) << "alt+o did not close the dialog";
+    EXPECT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (OK)", logged); }));
+}
+
+// A shut-down while the dialog is open ends it as a Cancel; one that comes
+// while OK is still being applied waits for it. Neither leaves a dialog
+// running on a controller that is gone.
+TEST_F(PluginConfigDialog, ShutDownEndsTheDialogOrWaitsForItsOk) {
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    OpenDialog();
+    int32_t logged = core->sim.LogCount();
+    Stop();
+    EXPECT_TRUE(LogHas("Plugin Config dialog closed (Cancel)", logged));
+    EXPECT_FALSE(cd::WaitOpen(true, 300));
+
+    Start();
+    Configure();
+    OpenDialog();
+    logged = core->sim.LogCount();
+    ASSERT_TRUE(cd::Do([] { return cd::SetSpin(ID_CP_FREQ, 8000) && cd::PressButton(wxID_OK); }));
+    Stop();
+    EXPECT_TRUE(LogHas("Plugin Config dialog closed (OK)", logged));
+    EXPECT_EQ(ProfileInt("ChargePumpFreq"), 8000);
 }
 
 }  // namespace
