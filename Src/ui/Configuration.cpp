@@ -62,7 +62,6 @@ wxBEGIN_EVENT_TABLE(Configuration, wxPropertySheetDialog)
     EVT_CHECKBOX(ID_PACKET_LOG, Configuration::OnPacketLog)
     EVT_BUTTON(ID_RESTORE_DEFAULTS, Configuration::OnRestoreDefaults)
 wxEND_EVENT_TABLE()
-// clang-format on
 
 Configuration::Configuration(wxWindow* parent, const wxString& title, const wxSize& size) {
     // Without a parent the sheet would adopt whatever window is active.
@@ -79,6 +78,7 @@ Configuration::Configuration(wxWindow* parent, const wxString& title, const wxSi
     BuildDebugPage();
     LayoutDialog();
 }
+// clang-format on
 
 wxPanel* Configuration::AddPage(ConfigurationId id, const wxString& title, wxBoxSizer*& sizer) {
     auto* page = new wxPanel(GetBookCtrl(), id);
@@ -226,17 +226,29 @@ void Configuration::OnShowStatus(wxCommandEvent&) {
         vexlLog::Write(LOG_ERROR, "ConfigurationDialog has undefined RealTimeStatusDialog");
 }
 
-void Configuration::OnPinOut(wxCommandEvent& event) { SelectPinOut(event.GetInt()); }
+void Configuration::OnPinOut(wxCommandEvent& event) {
+    SelectPinOut(event.GetInt());
+}
 
-void Configuration::OnExpandedInputs(wxCommandEvent& event) { SetExpandedInputs(event.GetInt() != 0); }
+void Configuration::OnExpandedInputs(wxCommandEvent& event) {
+    SetExpandedInputs(event.GetInt() != 0);
+}
 
-void Configuration::OnChargePumpDefault(wxCommandEvent&) { m_cpFreq->SetValue(m_chargePumpDefault); }
+void Configuration::OnChargePumpDefault(wxCommandEvent&) {
+    m_cpFreq->SetValue(m_chargePumpDefault);
+}
 
-void Configuration::OnHelpEncoder(wxCommandEvent&) { ShowHelpPage("EncoderHelp.html"); }
+void Configuration::OnHelpEncoder(wxCommandEvent&) {
+    ShowHelpPage("EncoderHelp.html");
+}
 
-void Configuration::OnHelpThreading(wxCommandEvent&) { ShowHelpPage("ThreadingHelp.html"); }
+void Configuration::OnHelpThreading(wxCommandEvent&) {
+    ShowHelpPage("ThreadingHelp.html");
+}
 
-void Configuration::OnHelpRpm(wxCommandEvent&) { ShowHelpPage("SpindleRPMHelp.html"); }
+void Configuration::OnHelpRpm(wxCommandEvent&) {
+    ShowHelpPage("SpindleRPMHelp.html");
+}
 
 void Configuration::OnSliderScroll(wxScrollEvent& event) {
     auto* slider = dynamic_cast<wxSlider*>(event.GetEventObject());

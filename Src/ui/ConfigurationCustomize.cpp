@@ -1,9 +1,9 @@
 // Adapting the dialog to the connected model: which features it offers,
 // which "Feature Config" page it keeps, and the pin names of the models
 // whose outputs are screw terminals or whose Pin 1 drives a relay.
+#include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
-#include <wx/panel.h>
 #include <wx/stattext.h>
 
 #include "Configuration.h"

@@ -11,9 +11,15 @@
 
 namespace {
 
-bool HasCountsPerRev(int mode) { return mode == 2 || mode == 4 || mode == 5 || mode == 6; }
-bool IsQuadrature(int mode) { return mode == 1 || mode == 2 || mode == 5; }
-bool IsUniDirectional(int mode) { return mode == 3 || mode == 4 || mode == 6; }
+bool HasCountsPerRev(int mode) {
+    return mode == 2 || mode == 4 || mode == 5 || mode == 6;
+}
+bool IsQuadrature(int mode) {
+    return mode == 1 || mode == 2 || mode == 5;
+}
+bool IsUniDirectional(int mode) {
+    return mode == 3 || mode == 4 || mode == 6;
+}
 
 } // namespace
 

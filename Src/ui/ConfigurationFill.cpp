@@ -35,7 +35,9 @@ void SetSliderRange(wxSlider* slider, int min, int max) {
     slider->SetTickFreq(ticks);
 }
 
-int Choice(bool second) { return second ? 1 : 0; }
+int Choice(bool second) {
+    return second ? 1 : 0;
+}
 
 // A radio box takes a selection it has; anything else selects the first.
 void SelectIn(wxRadioBox* box, int selection) {
@@ -82,8 +84,9 @@ void Configuration::FillMotors(const ConfigDialogValues& v) {
     for (int m = 0; m < kMotorCount; ++m) {
         const ConfigDialogMotor& motor = v.motors[m];
         if (!SetStepPulseWidth(m, motor.pulseWidth)) {
-            vexlLog::Write(LOG_ERROR, "Config dialog could not set motor %d pulsewidth %d, "
-                                      "setting to %d",
+            vexlLog::Write(LOG_ERROR,
+                           "Config dialog could not set motor %d pulsewidth %d, "
+                           "setting to %d",
                            m, motor.pulseWidth, kDefaultPulseWidth);
             SetStepPulseWidth(m, kDefaultPulseWidth);
         }
@@ -120,7 +123,8 @@ void Configuration::FillFeatures(const ConfigDialogFill& fill) {
         SetWarningText(m_cpPinWarning, m_cpPinWarningSizer, wxEmptyString);
     } else {
         // Not a warning here: a plain statement of what the model lacks.
-        SetWarningText(m_cpPinWarning, m_cpPinWarningSizer, device + " does not support a Charge Pump");
+        SetWarningText(m_cpPinWarning, m_cpPinWarningSizer,
+                       device + " does not support a Charge Pump");
         m_cpPinWarning->SetForegroundColour(*wxBLACK);
         m_cpPinWarning->SetBackgroundColour(m_cpPinWarning->GetParent()->GetBackgroundColour());
     }

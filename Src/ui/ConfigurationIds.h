@@ -27,14 +27,14 @@ enum ConfigurationId {
     ID_MOTOR_WARNING = 10020, // panel
     ID_PIN_OUT = 10021,
     ID_STEP_DIR_COMMON = 10022,
-    ID_MOTOR_LABEL = 10030,       // .. 10033
-    ID_PULSE_5US = 10034,         // .. 10037
-    ID_PULSE_10US = 10038,        // .. 10041
-    ID_PULSE_20US = 10042,        // .. 10045
-    ID_STEP_ACTIVE_HIGH = 10046,  // .. 10049
-    ID_STEP_ACTIVE_LOW = 10050,   // .. 10053
-    ID_DIR_NORMAL = 10054,        // .. 10057
-    ID_DIR_REVERSE = 10058,       // .. 10061
+    ID_MOTOR_LABEL = 10030,      // .. 10033
+    ID_PULSE_5US = 10034,        // .. 10037
+    ID_PULSE_10US = 10038,       // .. 10041
+    ID_PULSE_20US = 10042,       // .. 10045
+    ID_STEP_ACTIVE_HIGH = 10046, // .. 10049
+    ID_STEP_ACTIVE_LOW = 10050,  // .. 10053
+    ID_DIR_NORMAL = 10054,       // .. 10057
+    ID_DIR_REVERSE = 10058,      // .. 10061
 
     // Feature Config (first page).
     ID_EXPANDED_INPUTS = 10070,

@@ -18,33 +18,41 @@ namespace {
 struct EncoderRow {
     int mode;
     const char* label;
-    const char* tip; // none for mode 6
+    const char* tip;      // none for mode 6
     const char* cells[5]; // Pin A, Pin B, Pin C, Index, RPM?
 };
 
 // In the order shown: each synthetic-index row follows its family.
 constexpr EncoderRow kEncoderRows[] = {
-    {0, "No Encoder reported to Mach4, all general inputs",
+    {0,
+     "No Encoder reported to Mach4, all general inputs",
      "No encoder interface, Pins A, B and C are general purpose inputs",
      {"Input", "Input", "Input", "None", "No"}},
-    {1, "Bi-directional (quadrature) Encoder without Index",
+    {1,
+     "Bi-directional (quadrature) Encoder without Index",
      "Quadrature Encoder inputs on Pins A and B, Pin C is a general purpose input",
      {"Phase A", "Phase B", "Input", "None", "No"}},
-    {2, "Bi-directional (quadrature) Encoder with Index",
+    {2,
+     "Bi-directional (quadrature) Encoder with Index",
      "Quadrature Encoder inputs on Pins A and B, Encoder Index on Pin C",
      {"Phase A", "Phase B", "Index", "PinC", "Yes"}},
-    {5, "Bi-directional (quadrature) Encoder with Synthetic Index",
+    {5,
+     "Bi-directional (quadrature) Encoder with Synthetic Index",
      "Quadrature Encoder inputs on Pins A and B, no physical Index pin but uses a synthetic "
      "index to reset count to zero",
      {"Phase A", "Phase B", "Input", "Synth", "Yes"}},
-    {3, "Uni-directional (tach mode) Encoder without Index",
+    {3,
+     "Uni-directional (tach mode) Encoder without Index",
      "Index/Tach input on Pin C, Pins A and B are general purpose inputs.",
      {"Input", "Phase B", "Input", "None", "No"}},
-    {4, "Uni-idrectional (tach mode) Encoder with Index",
+    {4,
+     "Uni-idrectional (tach mode) Encoder with Index",
      "Single-channel Encoder input on Pin B, Encoder Index on Pin C, Pin A is a general purpose "
      "input",
      {"Input", "Phase B", "Index", "PinC", "Yes"}},
-    {6, "Uni-idrectional (tach mode) Encoder with Synthetic Index", nullptr,
+    {6,
+     "Uni-idrectional (tach mode) Encoder with Synthetic Index",
+     nullptr,
      {"Input", "Phase B", "Input", "Synth", "Yes"}},
 };
 
@@ -63,9 +71,8 @@ void Configuration::BuildEncoderPage() {
     wxPanel* page = AddPage(ID_PAGE_ENCODER, "Encoder Config", sizer);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    auto* setup = new wxStaticBoxSizer(new wxStaticBox(page, ID_ENCODER_BOX,
-                                                       "J?? Connector/Encoder Setup"),
-                                       wxVERTICAL);
+    auto* setup = new wxStaticBoxSizer(
+        new wxStaticBox(page, ID_ENCODER_BOX, "J?? Connector/Encoder Setup"), wxVERTICAL);
     m_encoderBox = setup->GetStaticBox();
     wxWindow* box = m_encoderBox;
     auto* grid = new wxFlexGridSizer(0, 6, 3, 12);
@@ -79,8 +86,7 @@ void Configuration::BuildEncoderPage() {
     bool first = true;
     for (const EncoderRow& row : kEncoderRows) {
         auto* button = new wxRadioButton(box, ID_ENCODER_MODE + row.mode, row.label,
-                                         wxDefaultPosition, wxDefaultSize,
-                                         first ? wxRB_GROUP : 0);
+                                         wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
         first = false;
         if (row.tip != nullptr)
             button->SetToolTip(row.tip);
@@ -116,9 +122,9 @@ void Configuration::BuildEncoderPage() {
     options->Add(m_encoderReversed, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 15);
     const wxString polarities[] = {"Active &High (increments on low to high transition)",
                                    "Active &Low (increments on high to low transition)"};
-    m_encoderPolarity = new wxRadioBox(box, ID_ENCODER_POLARITY, "Uni-Directional Pulse Polarity",
-                                       wxDefaultPosition, wxDefaultSize, 2, polarities, 1,
-                                       wxRA_SPECIFY_COLS);
+    m_encoderPolarity =
+        new wxRadioBox(box, ID_ENCODER_POLARITY, "Uni-Directional Pulse Polarity",
+                       wxDefaultPosition, wxDefaultSize, 2, polarities, 1, wxRA_SPECIFY_COLS);
     m_encoderPolarity->SetToolTip(
         "Select the pulse polarity for the uni-directional (i.e. Tach) pulse signal.");
     options->Add(m_encoderPolarity, 0);

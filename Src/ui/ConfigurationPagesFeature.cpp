@@ -1,5 +1,6 @@
 // The two "Feature Config" pages as built: the board features, and the
 // VEXL-168's motor cloning (the dialog keeps one of them per device).
+#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -7,7 +8,6 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/button.h>
 
 #include "Configuration.h"
 #include "ConfigurationStyle.h"
@@ -20,9 +20,9 @@ void Configuration::BuildFeaturePage() {
     auto* expanded = new wxBoxSizer(wxHORIZONTAL);
     const wxString expandedChoices[] = {"Disable",
                                         "Enable (VEXL-390 J11 pins E, F, G and H available)"};
-    m_expandedInputs = new wxRadioBox(page, ID_EXPANDED_INPUTS, "VEXL-390 Expanded Input Mode",
-                                      wxDefaultPosition, wxDefaultSize, 2, expandedChoices, 1,
-                                      wxRA_SPECIFY_COLS);
+    m_expandedInputs =
+        new wxRadioBox(page, ID_EXPANDED_INPUTS, "VEXL-390 Expanded Input Mode", wxDefaultPosition,
+                       wxDefaultSize, 2, expandedChoices, 1, wxRA_SPECIFY_COLS);
     m_expandedInputs->SetToolTip("Enable or disable support for VEXL-390 Expanded Input mode");
     expanded->Add(m_expandedInputs, 0, wxRIGHT, 10);
     // The note, and under it what the mode needs: the model's own text
@@ -39,17 +39,17 @@ void Configuration::BuildFeaturePage() {
     sizer->Add(expanded, 0, wxALL, 5);
 
     m_cpOutputWarningSizer = new wxBoxSizer(wxVERTICAL);
-    m_cpOutputWarning = MakeWarningText(page, ID_CP_OUTPUT_WARNING,
-                                        "Place holder for CP Output mapping warning");
+    m_cpOutputWarning =
+        MakeWarningText(page, ID_CP_OUTPUT_WARNING, "Place holder for CP Output mapping warning");
     m_cpOutputWarningSizer->Add(m_cpOutputWarning, 0, wxALL, 5);
     sizer->Add(m_cpOutputWarningSizer, 0, wxLEFT | wxRIGHT, 5);
 
     auto* probe = new wxBoxSizer(wxHORIZONTAL);
     const wxString probeChoices[] = {"Disable (normal pull-up on Pin 15)",
                                      "Enable (strong pull-up on Pin 15)"};
-    m_zoduderir = new wxRadioBox(page, ID_ZODUDERIR, "Zoduderir-Style Probe Configuration With LED",
-                                 wxDefaultPosition, wxDefaultSize, 2, probeChoices, 1,
-                                 wxRA_SPECIFY_COLS);
+    m_zoduderir =
+        new wxRadioBox(page, ID_ZODUDERIR, "Zoduderir-Style Probe Configuration With LED",
+                       wxDefaultPosition, wxDefaultSize, 2, probeChoices, 1, wxRA_SPECIFY_COLS);
     m_zoduderir->SetToolTip("Select whether a Zoduderir Probe is connected to Pin 15");
     probe->Add(m_zoduderir, 0, wxRIGHT, 10);
     m_zoduderirNote = MakeBoldText(page, ID_ZODUDERIR_NOTE,
@@ -73,9 +73,9 @@ void Configuration::BuildFeaturePage() {
     m_cpDefault->SetToolTip("Click to restore the default Charge Pump Frequency setting");
     freq->Add(m_cpDefault, 0, wxALIGN_CENTER_VERTICAL);
     cpBox->Add(freq, 0, wxALL, 5);
-    m_cpOnEnabled = new wxRadioButton(box, ID_CP_ON_ENABLED,
-                                      "Charge Pump On only when Machine is Enabled",
-                                      wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_cpOnEnabled =
+        new wxRadioButton(box, ID_CP_ON_ENABLED, "Charge Pump On only when Machine is Enabled",
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_cpOnEnabled->SetToolTip("Enables the Charge Pump output whenever Mach4 is \"enabled\",\n"
                               "which means no E-Stop condition.  This is the normal setting.");
     cpBox->Add(m_cpOnEnabled, 0, wxALL, 5);
@@ -104,7 +104,8 @@ void Configuration::BuildCloningPage() {
                           "information");
     sizer->Add(m_cloning, 0, wxALL, 5);
     const char* notes[] = {
-        "DISABLE motor cloning when a VEXL-395, VEXL-381 or G540 is connected to ribbon header J6.\n"
+        "DISABLE motor cloning when a VEXL-395, VEXL-381 or G540 is connected to ribbon header "
+        "J6.\n"
         "ENABLE it when you use the \"Motor 3A\" and \"Motor 3B\" screw terminals at J10 and J11,\n"
         "or when two VEXL-380s are connected to J6.",
         "When enabled, copies of motor 3's step and direction signals appear on the \"Motor 3A\"\n"

@@ -103,9 +103,9 @@ void Configuration::BuildMotorPage() {
     boxes->Add(m_pinOut, 1, wxEXPAND | wxRIGHT, 5);
     const wxString commons[] = {"Step/Dir common is ground (zero volts, see WARNING below)",
                                 "Step/Dir common is +5V (see WARNING below)"};
-    m_stepDirCommon = new wxRadioBox(page, ID_STEP_DIR_COMMON, "Step/Dir Common Configuration",
-                                     wxDefaultPosition, wxDefaultSize, 2, commons, 1,
-                                     wxRA_SPECIFY_COLS);
+    m_stepDirCommon =
+        new wxRadioBox(page, ID_STEP_DIR_COMMON, "Step/Dir Common Configuration", wxDefaultPosition,
+                       wxDefaultSize, 2, commons, 1, wxRA_SPECIFY_COLS);
     m_stepDirCommon->SetToolTip("Select voltage that appears on the \"COM\" terminal for the step "
                                 "and direction signals.");
     boxes->Add(m_stepDirCommon, 1, wxEXPAND);
@@ -123,8 +123,8 @@ void Configuration::BuildMotorPage() {
     wxWindow* box = gridBox->GetStaticBox();
     auto* grid = new wxFlexGridSizer(0, 4, 2, 20);
     grid->Add(0, 0);
-    for (const char* head : {"Step Pulse Width", "STEP Polarity (see Note)",
-                             "DIR Polarity (see Note)"})
+    for (const char* head :
+         {"Step Pulse Width", "STEP Polarity (see Note)", "DIR Polarity (see Note)"})
         grid->Add(MakeBoldText(box, wxID_STATIC, head), 0, wxALIGN_CENTER_HORIZONTAL);
     const wxString tip = "See configuration notes below";
     auto addGroup = [&](std::initializer_list<std::pair<int, const char*>> buttons) {
@@ -143,15 +143,15 @@ void Configuration::BuildMotorPage() {
         return made;
     };
     for (int m = 0; m < kMotorCount; ++m) {
-        m_motorLabel[m] = new wxStaticText(box, ID_MOTOR_LABEL + m, "Motor #?\n(Step Pin?, Dir Pin?)");
+        m_motorLabel[m] =
+            new wxStaticText(box, ID_MOTOR_LABEL + m, "Motor #?\n(Step Pin?, Dir Pin?)");
         grid->Add(m_motorLabel[m], 0, wxALIGN_CENTER_VERTICAL);
-        auto widths = addGroup({{ID_PULSE_5US + m, "5us"},
-                                {ID_PULSE_10US + m, "10us"},
-                                {ID_PULSE_20US + m, "20us*"}});
+        auto widths = addGroup(
+            {{ID_PULSE_5US + m, "5us"}, {ID_PULSE_10US + m, "10us"}, {ID_PULSE_20US + m, "20us*"}});
         for (int i = 0; i < 3; ++i)
             m_pulseWidth[m][i] = widths[i];
-        auto step = addGroup({{ID_STEP_ACTIVE_HIGH + m, "Active High"},
-                              {ID_STEP_ACTIVE_LOW + m, "Active Low"}});
+        auto step = addGroup(
+            {{ID_STEP_ACTIVE_HIGH + m, "Active High"}, {ID_STEP_ACTIVE_LOW + m, "Active Low"}});
         m_stepActiveHigh[m] = step[0];
         m_stepActiveLow[m] = step[1];
         auto dir = addGroup({{ID_DIR_NORMAL + m, "Normal"}, {ID_DIR_REVERSE + m, "Reverse"}});

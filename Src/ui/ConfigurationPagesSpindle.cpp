@@ -93,9 +93,9 @@ void Configuration::BuildSpindlePage() {
     speedBox->Add(modes, 0, wxALL, 5);
     speedBox->Add(new wxStaticLine(box, wxID_STATIC), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     for (int pin = 0; pin < kSpindlePinCount; ++pin) {
-        m_spindlePin[pin] = new wxRadioButton(box, ID_SPINDLE_PIN + pin, kPinLabels[pin],
-                                              wxDefaultPosition, wxDefaultSize,
-                                              pin == 0 ? wxRB_GROUP : 0);
+        m_spindlePin[pin] =
+            new wxRadioButton(box, ID_SPINDLE_PIN + pin, kPinLabels[pin], wxDefaultPosition,
+                              wxDefaultSize, pin == 0 ? wxRB_GROUP : 0);
         m_spindlePin[pin]->SetToolTip(kPinTips[pin]);
         speedBox->Add(m_spindlePin[pin], 0, wxLEFT | wxRIGHT | wxTOP, 5);
     }
@@ -117,13 +117,13 @@ void Configuration::BuildSpindlePage() {
             fields->Add(w, 0, wxALIGN_CENTER_VERTICAL);
         return spin;
     };
-    m_pwmFreq = addField(m_pwmFreqGroup, ID_PWM_FREQ, "PWM Frequency", 25, 1000, 100,
-                         "Hz (MIN to MAX Hz)");
+    m_pwmFreq =
+        addField(m_pwmFreqGroup, ID_PWM_FREQ, "PWM Frequency", 25, 1000, 100, "Hz (MIN to MAX Hz)");
     m_pwmFreq->SetToolTip("Tooltip overwritten by SetPWMFreqRange().");
     m_duty = addField(m_dutyGroup, ID_DUTY, "Min PWM Duty Cycle", 0, 50, 5, "% (MIN to MAX)");
     m_duty->SetToolTip("Tooltip overwritten by SetPWMMinDutyCycleRange().");
-    m_maxPulseFreq = addField(m_pulseFreqGroup, ID_MAX_PULSE_FREQ, "Max Pulse Frequency", 25,
-                              25000, 1000, "Hz (MIN to MAX Hz)");
+    m_maxPulseFreq = addField(m_pulseFreqGroup, ID_MAX_PULSE_FREQ, "Max Pulse Frequency", 25, 25000,
+                              1000, "Hz (MIN to MAX Hz)");
     speedBox->Add(fields, 0, wxALL, 5);
 
     auto* polarity = new wxBoxSizer(wxHORIZONTAL);
@@ -147,14 +147,14 @@ void Configuration::BuildSpindlePage() {
     auto* rpmBox = new wxStaticBoxSizer(wxVERTICAL, page, "Spindle RPM Measurement and Reporting");
     wxWindow* rpm = rpmBox->GetStaticBox();
     for (int mode = 0; mode < kRpmModeCount; ++mode) {
-        m_rpmMode[mode] = new wxRadioButton(rpm, ID_RPM_MODE + mode, kRpmChoices[mode].label,
-                                            wxDefaultPosition, wxDefaultSize,
-                                            mode == 0 ? wxRB_GROUP : 0);
+        m_rpmMode[mode] =
+            new wxRadioButton(rpm, ID_RPM_MODE + mode, kRpmChoices[mode].label, wxDefaultPosition,
+                              wxDefaultSize, mode == 0 ? wxRB_GROUP : 0);
         m_rpmMode[mode]->SetToolTip(kRpmChoices[mode].tip);
         wxStaticText* reason = nullptr;
         if (mode == 2)
-            reason = m_rpmSpindleReason = MakeBoldText(
-                rpm, ID_RPM_SPINDLE_REASON, "<- \"Spindle Speed Control\" is disabled.");
+            reason = m_rpmSpindleReason = MakeBoldText(rpm, ID_RPM_SPINDLE_REASON,
+                                                       "<- \"Spindle Speed Control\" is disabled.");
         else if (mode == 4)
             reason = m_rpmEncoderReason =
                 MakeBoldText(rpm, ID_RPM_ENCODER_REASON, "<- Encoder Interface is disabled");
@@ -166,9 +166,9 @@ void Configuration::BuildSpindlePage() {
     }
     right->Add(rpmBox, 0, wxEXPAND | wxBOTTOM, 5);
 
-    m_driveSpindleStatus = new wxCheckBox(
-        page, ID_DRIVE_SPINDLE_STATUS,
-        "Drive Mach \"Spindle at Zero\" and \"Spindle at Speed\" inputs.");
+    m_driveSpindleStatus =
+        new wxCheckBox(page, ID_DRIVE_SPINDLE_STATUS,
+                       "Drive Mach \"Spindle at Zero\" and \"Spindle at Speed\" inputs.");
     m_driveSpindleStatus->SetToolTip(
         "Allow the plug-in to drive the Mach4 \"Spindle at Zero\" and \"Spindle at Speed\" inputs");
     right->Add(m_driveSpindleStatus, 0, wxALL, 5);

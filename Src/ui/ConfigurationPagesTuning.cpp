@@ -149,14 +149,12 @@ void Configuration::BuildDebugPage() {
                      0, wxALL, 4);
     const char* flood = "\nWith a spindle sensor or an encoder, the number of messages may make "
                         "Mach4 or the plug-in stop responding.";
-    m_indexToLog = addCheck(messages, messagesBox, ID_INDEX_TO_LOG,
-                            "Enable INDEX input change messages in debug log",
-                            (wxString("Logs every change of the INDEX input signal.") + flood)
-                                .utf8_str());
-    m_timingToLog = addCheck(messages, messagesBox, ID_TIMING_TO_LOG,
-                             "Enable TIMING input change messages in debug log",
-                             (wxString("Logs every change of the TIMING input signal.") + flood)
-                                 .utf8_str());
+    m_indexToLog = addCheck(
+        messages, messagesBox, ID_INDEX_TO_LOG, "Enable INDEX input change messages in debug log",
+        (wxString("Logs every change of the INDEX input signal.") + flood).utf8_str());
+    m_timingToLog = addCheck(
+        messages, messagesBox, ID_TIMING_TO_LOG, "Enable TIMING input change messages in debug log",
+        (wxString("Logs every change of the TIMING input signal.") + flood).utf8_str());
     m_encoderInputsToLog = addCheck(
         messages, messagesBox, ID_ENCODER_INPUTS_TO_LOG,
         "Enable encoder inputs change messages in debug log when encoder interface is enabled",

@@ -21,7 +21,9 @@ void EnableAll(const std::array<wxWindow*, 3>& group, bool enable) {
         w->Enable(enable);
 }
 
-bool EncoderAllowsRpm(int mode) { return mode == 2 || mode == 4 || mode == 5 || mode == 6; }
+bool EncoderAllowsRpm(int mode) {
+    return mode == 2 || mode == 4 || mode == 5 || mode == 6;
+}
 
 } // namespace
 

@@ -29,8 +29,7 @@ wxStaticText* MakeWarningText(wxWindow* parent, int id, const wxString& text, bo
     return label;
 }
 
-wxPanel* MakeWarningPanel(wxWindow* parent, int id, const wxString& heading,
-                          const wxString& text) {
+wxPanel* MakeWarningPanel(wxWindow* parent, int id, const wxString& heading, const wxString& text) {
     auto* panel = new wxPanel(parent, id, wxDefaultPosition, wxDefaultSize,
                               wxSUNKEN_BORDER | wxTAB_TRAVERSAL);
     panel->SetBackgroundColour(kConfigWarningYellow);

@@ -20,10 +20,8 @@ void SetFittedLabel(wxStaticText* label, const wxString& text);
 // Red on yellow, bold unless asked otherwise.
 wxStaticText* MakeWarningText(wxWindow* parent, int id, const wxString& text, bool bold = true);
 // A sunken yellow panel with a bold heading and a text, both red.
-wxPanel* MakeWarningPanel(wxWindow* parent, int id, const wxString& heading,
-                          const wxString& text);
+wxPanel* MakeWarningPanel(wxWindow* parent, int id, const wxString& heading, const wxString& text);
 wxStaticText* MakeBoldText(wxWindow* parent, int id, const wxString& text);
 // A bold heading with its paragraph under it, added to the sizer.
-void AddHeadedNote(wxWindow* parent, wxSizer* sizer, const wxString& heading,
-                   const wxString& text);
+void AddHeadedNote(wxWindow* parent, wxSizer* sizer, const wxString& heading, const wxString& text);
 wxButton* MakeHelpButton(wxWindow* parent, int id, const wxString& label, const wxString& tip);

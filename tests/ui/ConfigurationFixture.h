@@ -32,11 +32,10 @@ inline ConfigDialogFill FillFor(int deviceType, int pcbRevision = 1) {
     fill.pcbRevision = pcbRevision;
     fill.deviceName = GetDeviceTypeName(deviceType);
     const int model = ModelOfDeviceType(deviceType);
-    fill.expandedInputsControls = model >= 0 && model != kModelVexl168 &&
-                                  model != kModelVexl158 && model != kModelVexl169 &&
-                                  model != kModelVexl170;
-    fill.chargePumpControls = model >= 0 && model != kModelVexl168 && model != kModelVexl169 &&
-                              model != kModelVexl170;
+    fill.expandedInputsControls = model >= 0 && model != kModelVexl168 && model != kModelVexl158 &&
+                                  model != kModelVexl169 && model != kModelVexl170;
+    fill.chargePumpControls =
+        model >= 0 && model != kModelVexl168 && model != kModelVexl169 && model != kModelVexl170;
     for (size_t i = 0; i < fill.deviceInfo.size(); ++i)
         fill.deviceInfo[i] = "info " + std::to_string(i);
     return fill;

@@ -210,8 +210,8 @@ TEST_F(ConfigurationTest, PacketLogGatesIncludePacketsAndRestoreLeavesIt) {
     const ConfigDialogValues read = dialog->Read();
     EXPECT_EQ(read.debugLevel, 0);
     EXPECT_EQ(read.debugDevice, 0);
-    for (bool box : {read.motionLog, read.positionLog, read.ioLog, read.packetLog,
-                     read.indexToLog, read.timingToLog, read.encoderInputsToLog})
+    for (bool box : {read.motionLog, read.positionLog, read.ioLog, read.packetLog, read.indexToLog,
+                     read.timingToLog, read.encoderInputsToLog})
         EXPECT_FALSE(box);
     EXPECT_TRUE(read.logPacketsWhileDisabled);
 }

@@ -37,7 +37,7 @@ const ModelCase kModels[] = {
 // clang-format on
 
 const std::vector<std::string> kSevenPages = {
-    "Device Info",   "Motor Config",   "Feature Config",       "Encoder Config",
+    "Device Info",    "Motor Config",         "Feature Config", "Encoder Config",
     "Spindle Config", "Performance Settings", "Debug"};
 
 } // namespace
@@ -79,8 +79,7 @@ TEST_F(ConfigurationTest, AdaptsToEachModel) {
             EXPECT_EQ(Label(ID_CP_PIN_WARNING), name + " does not support a Charge Pump");
             EXPECT_EQ(Get<wxWindow>(ID_CP_PIN_WARNING)->GetForegroundColour(), *wxBLACK);
         }
-        EXPECT_NE(tree_->FindLog("Customizing CONFIG dialog for '" + name + "' device", mark_),
-                  -1);
+        EXPECT_NE(tree_->FindLog("Customizing CONFIG dialog for '" + name + "' device", mark_), -1);
     }
 }
 

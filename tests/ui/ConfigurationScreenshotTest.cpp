@@ -67,8 +67,8 @@ TEST_F(ConfigurationTest, ScreenshotsOfEveryPage) {
             EXPECT_LE(best.x, size.x);
             EXPECT_LE(best.y, size.y);
 
-            const std::string path = SaveScreenshot(
-                dialog, std::string("config_") + c.slug + "_" + Slug(book->GetPageText(i)));
+            const std::string path = SaveScreenshot(dialog, std::string("config_") + c.slug + "_" +
+                                                                Slug(book->GetPageText(i)));
             ASSERT_FALSE(path.empty());
             wxImage image(path, wxBITMAP_TYPE_PNG);
             ASSERT_TRUE(image.IsOk());
