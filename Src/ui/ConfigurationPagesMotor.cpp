@@ -13,19 +13,10 @@
 #include <wx/stattext.h>
 
 #include "Configuration.h"
+#include "DialogText.h"
 #include "ConfigurationStyle.h"
 
 namespace {
-
-constexpr const char* kInfoCaptions[7] = {
-    "Mach4 Build #:",
-    "Mach4 Screen Set Name:",
-    "VEXL Zentrel-USB Device:",
-    "VEXL Zentrel-USB Serial Number:",
-    "VEXL Zentrel-USB Plug-In Version:",
-    "VEXL Zentrel-USB Bootloader Version:",
-    "VEXL Zentrel-USB Firmware Version:",
-};
 
 constexpr const char* kDisabledText =
     "The VEXL-Zentrel-USB Plug-In is currently *DISABLED*.\n\nAny changes you make here will not "
@@ -61,14 +52,14 @@ void Configuration::BuildDeviceInfoPage() {
 
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     for (int i = 0; i < 7; ++i) {
-        grid->Add(new wxStaticText(page, wxID_STATIC, kInfoCaptions[i]), 0,
+        grid->Add(new wxStaticText(page, wxID_STATIC, kVersionReportCaptions[i]), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 3);
         m_infoValues[i] = new wxStaticText(page, ID_INFO_VALUE + i, "Unknown");
         grid->Add(m_infoValues[i], 0, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | wxALL, 3);
     }
     sizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
-    m_updateFirmware = new wxButton(page, ID_UPDATE_FIRMWARE, "Update Device Firmware");
+    m_updateFirmware = new wxButton(page, ID_UPDATE_FIRMWARE, "&Update Device Firmware");
     sizer->Add(m_updateFirmware, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     sizer->Add(new wxStaticLine(page, wxID_STATIC), 0, wxEXPAND | wxLEFT | wxRIGHT, 20);
     sizer->Add(new wxButton(page, ID_SHOW_STATUS, "Show Real-Time Input/Output Status"), 0,

@@ -17,16 +17,6 @@
 
 namespace {
 
-constexpr const char* kCaptions[DiagnosticsDialog::kValueCount] = {
-    "Mach4 Build #:",
-    "Mach4 Screen Set Name:",
-    "VEXL Zentrel-USB Device:",
-    "VEXL Zentrel-USB Serial Number:",
-    "VEXL Zentrel-USB Plug-In Version:",
-    "VEXL Zentrel-USB Bootloader Version:",
-    "VEXL Zentrel-USB Firmware Version:",
-};
-
 constexpr const char* kWarningHeading = "**WARNING**";
 constexpr const char* kWarningText =
     "The VEXL-Zentrel-USB Plug-In is currently *DISABLED*.\n\nNone of the diagnostic functions "
@@ -56,7 +46,7 @@ DiagnosticsDialog::DiagnosticsDialog() {
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     pageSizer->Add(grid, 0, wxALL, 5);
     for (int i = 0; i < kValueCount; ++i) {
-        grid->Add(new wxStaticText(page, wxID_STATIC, _(kCaptions[i])), 0,
+        grid->Add(new wxStaticText(page, wxID_STATIC, _(kVersionReportCaptions[i])), 0,
                   wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
         m_values[i] = new wxStaticText(page, wxID_STATIC, _("Unknown"));
         grid->Add(m_values[i], 0, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -16,3 +16,15 @@ inline wxFont BoldGuiFont() {
 }
 
 inline std::string Utf8(const wxString& text) { return std::string(text.utf8_str().data()); }
+
+// The captions of the version report's seven values, in its order, as the
+// diagnostics window and the configuration dialog's Device Info page show them.
+constexpr const char* kVersionReportCaptions[7] = {
+    "Mach4 Build #:",
+    "Mach4 Screen Set Name:",
+    "VEXL Zentrel-USB Device:",
+    "VEXL Zentrel-USB Serial Number:",
+    "VEXL Zentrel-USB Plug-In Version:",
+    "VEXL Zentrel-USB Bootloader Version:",
+    "VEXL Zentrel-USB Firmware Version:",
+};

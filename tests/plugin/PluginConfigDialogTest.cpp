@@ -13,7 +13,7 @@
 #include "ConfigDialogDriver.h"
 #include "ConfigurationIds.h"
 #include "KeyChords.h"
-#include "PluginHost.h"
+#include "PluginIoFixture.h"
 #include "Protocol.h"
 #include "XWindowKeys.h"
 
@@ -28,11 +28,12 @@ uint32_t U32(const boardsim::BoardCfgView& cfg, size_t offset) {
            uint32_t(cfg.bytes[offset + 2]) << 16 | uint32_t(cfg.bytes[offset + 3]) << 24;
 }
 
-class PluginConfigDialog : public PluginStartup {
+// The I/O fixture's host and start-up, on a board of the test's model.
+class PluginConfigDialog : public PluginIo {
 protected:
     void SetUp() override {
-        PluginStartup::SetUp();
-        firstError = core->sim.LastErrorCount();
+        PluginIo::SetUp();
+        board.reset();
         // Every test starts from the same settings and motors: the tests share
         // one host and its profile.
         for (const auto& [key, value] : std::initializer_list<std::pair<const char*, int>>{
@@ -51,17 +52,8 @@ protected:
         core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "None");
     }
     void TearDown() override {
-        if (started) {
-            EXPECT_EQ(entry.cleanup(0), 0);
-            core->sim.RemovePlugins();
-            EXPECT_EQ(entry.unload(), 0);
-        }
-        for (int32_t signal : mapped)
-            core->api.mcProfileWriteInt(0, ("Signal" + std::to_string(signal)).c_str(), "Enabled", 0);
+        PluginIo::TearDown();
         core->api.mcProfileFlush(0);
-        core->sim.ResetMachine();
-        board.reset();
-        PluginStartup::TearDown();
     }
 
     void StartBoard(int type) {
@@ -72,33 +64,11 @@ protected:
         board = std::make_unique<boardsim::BoardSim>(config);
         ASSERT_EQ(board->StartSerial(3), 0);
     }
-    void MapInProfile(int32_t signal, const char* pin) {
-        mapped.push_back(signal);
-        const std::string section = "Signal" + std::to_string(signal);
-        core->api.mcProfileWriteInt(0, section.c_str(), "Enabled", 1);
-        core->api.mcProfileWriteInt(0, section.c_str(), "ActiveLow", 0);
-        core->api.mcProfileWriteString(0, section.c_str(), "Device", "ZentrelUSB");
-        core->api.mcProfileWriteString(0, section.c_str(), "Io", pin);
-    }
-    void Start() {
-        core->api.mcProfileFlush(0);
-        core->sim.ResetMachine();
-        ASSERT_EQ(entry.load(7), 0);
-        core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
-        ASSERT_EQ(entry.init(0, 7), 0);
-        started = true;
-    }
     void Stop() {
         started = false;
         EXPECT_EQ(entry.cleanup(0), 0);
         core->sim.RemovePlugins();
         EXPECT_EQ(entry.unload(), 0);
-    }
-    // The host ends its configuration; the board gets its packet and map.
-    void Configure() {
-        const uint32_t before = board->ConfigWindows();
-        ASSERT_EQ(entry.msg(0, MSG_CONFIG_END, 0, 0), 0);
-        ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }));
     }
     // Configured and the host's motion device, so the packet carries the motors.
     void StartAsMotionDevice() {
@@ -156,14 +126,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    int LastErrors(const std::string& text) {
-        int n = 0;
-        for (int32_t i = firstError; i < core->sim.LastErrorCount(); ++i) {
-            int32_t inst;
-            n += SimCoreLastErrorText(core->sim, i, &inst) == text ? 1 : 0;
-        }
-        return n;
-    }
     HMCIO Io(const std::string& pin) {
         HMCIO io = 0;
         return core->api.mcIoGetHandle(0, ("ZentrelUSB/" + pin).c_str(), &io) == 0 ? io : 0;
@@ -181,10 +143,6 @@ protected:
         return error.empty() ? PressKeys(cd::kTitle, chords, 5000) : error;
     }
 
-    std::unique_ptr<boardsim::BoardSim> board;
-    bool started = false;
-    int32_t firstError = 0;
-    std::vector<int32_t> mapped;
 };
 
 TEST_F(PluginConfigDialog, OpeningDisablesAnEnabledMachineWithItsStatusLine) {

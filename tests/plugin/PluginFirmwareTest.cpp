@@ -13,6 +13,7 @@
 namespace {
 
 const std::string kUpdateWindow = "VEXL-Zentrel-USB Firmware Update";
+const std::string kConfigWindow = "VEXL-Zentrel-USB Plug-In Configuration";
 const char* const kRestartBox = "You must exit Mach4 and re-start it to finish the firmware update";
 
 class PluginFirmware : public PluginStartup {
@@ -59,10 +60,10 @@ protected:
         return board;
     }
 
-    static std::string Press(const std::string& keys) {
+    static std::string Press(const std::string& keys, const std::string& window = kUpdateWindow) {
         std::vector<KeyChord> chords;
         const std::string error = ParseKeyChords(keys, &chords);
-        return error.empty() ? PressKeys(kUpdateWindow, chords, 5000) : error;
+        return error.empty() ? PressKeys(window, chords, 5000) : error;
     }
 
     // Escape, as a user presses it again when a busy machine let the first
@@ -157,8 +158,11 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
     ASSERT_EQ(CloseWithEscape(), "") << LogLines("Cancel");
     EXPECT_EQ(Boxes(), boxes);
 
-    // The update again, without a restart: the boot loader is already running.
+    // The update again, without a restart, from the configuration dialog's
+    // button: the boot loader is already running.
     ASSERT_EQ(entry.config(0), 0);
+    ASSERT_EQ(WaitForWindow(kConfigWindow, 10000, true), "");
+    ASSERT_EQ(Press("alt+u", kConfigWindow), "");
     ASSERT_EQ(WaitForWindow(kUpdateWindow, 10000, true), "");
     ASSERT_EQ(Press("alt+d"), "");
     ASSERT_TRUE(WaitFor([&] { return Boxes().find(kRestartBox) != std::string::npos; }, 40000))
@@ -166,6 +170,8 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
     EXPECT_TRUE(RunsVersion(*board, 0, 60, 208));
     EXPECT_TRUE(board->Flash() == ImagePlaintext(4));
     ASSERT_EQ(CloseWithEscape(), "");
+    ASSERT_EQ(Press("Escape", kConfigWindow), "");
+    EXPECT_EQ(WaitForWindow(kConfigWindow, 5000, false), "");
     Stop();
 }
 
