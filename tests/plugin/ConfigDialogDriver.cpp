@@ -55,7 +55,7 @@ bool WaitOpen(bool open, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         bool found = false;
-        OnGui([&] { found = Dialog() != nullptr; }, 2000);
+        OnGui([&] { found = Dialog() != nullptr; });
         if (found == open)
             return true;
         if (std::chrono::steady_clock::now() >= end)

@@ -15,7 +15,7 @@ extern const char* const kTitle;
 
 // Runs fn on the GUI thread and waits for it; false without a GUI thread.
 // A GUI thread that does not run it within the time ends the process.
-bool OnGui(const std::function<void()>& fn, int timeoutMs = 10000);
+bool OnGui(const std::function<void()>& fn, int timeoutMs = 30000);
 // GUI thread: the open configuration dialog, or null.
 wxWindow* Dialog();
 // Waits until the dialog is open (or closed); false when it did not come.

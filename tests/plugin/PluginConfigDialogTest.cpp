@@ -39,7 +39,8 @@ protected:
         for (const auto& [key, value] : std::initializer_list<std::pair<const char*, int>>{
                  {"ChargePumpFreq", 12500}, {"ChargePumpOnAlways", 0}, {"ExpandedInputsMode", 0},
                  {"LastDevice", kVexl157}, {"EnableClonedSteps", 1}, {"EncoderCfg", 0},
-                 {"SpindleRPMMode", 0}})
+                 {"SpindleRPMMode", 0}, {"Debug", 4}, {"DebugDevice", 2},
+                 {"EnablePacketDebugLog", 0}, {"LogPacketsWhileDisabled", 0}})
             core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", key, value);
         for (int m = 0; m < 4; ++m) {
             const std::string motor = "Motor" + std::to_string(m);
@@ -56,11 +57,12 @@ protected:
         core->api.mcProfileFlush(0);
     }
 
-    void StartBoard(int type) {
+    void StartBoard(int type, bool bootLoader = false) {
         boardsim::BoardConfig config;
         config.comDirectory = *dir + "/ComPorts";
         config.deviceType = type;
         config.pcbRevision = 1;
+        config.bootLoaderMode = bootLoader;
         board = std::make_unique<boardsim::BoardSim>(config);
         ASSERT_EQ(board->StartSerial(3), 0);
     }
@@ -88,14 +90,14 @@ protected:
     }
     // OK pressed; the dialog closes and the host ends its configuration,
     // after which the board is configured again.
-    void PressOk() {
+    void PressOk(bool boardConfigured = true) {
         const uint32_t before = board ? board->ConfigWindows() : 0;
         const int32_t logged = core->sim.LogCount();
         ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
         ASSERT_TRUE(cd::WaitOpen(false)) << "OK did not close the dialog";
         ASSERT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (OK)", logged); }))
             << "the choices were not applied";
-        if (board)
+        if (board && boardConfigured)
             ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }))
                 << "no configuration after the dialog";
     }
@@ -277,6 +279,90 @@ TEST_F(PluginConfigDialog, SpindleMovedToAMappedPinTakesItAndGivesTheOldPinBack)
     EXPECT_NE(Io("Pin16"), 0) << "Pin16 is a host output again";
     EXPECT_EQ(ProfileText("SpindlePin"), "Pin14");
     EXPECT_EQ(ProfileText("SpindleSpeedMode"), "PWM");
+
+    // OK again with the pin unchanged: nothing is given back or taken.
+    const std::string boxes = Boxes();
+    const int32_t logged = core->sim.LogCount();
+    OpenDialog();
+    PressOk();
+    EXPECT_EQ(Boxes(), boxes);
+    EXPECT_FALSE(LogHas("Spindle pin '", logged));
+    EXPECT_EQ(Io("Pin14"), 0);
+    EXPECT_NE(Io("Pin16"), 0);
+}
+
+// A board in its boot loader has its model's terminals: the spindle moves
+// between the VEXL-168's outputs, not between parallel-port pins.
+TEST_F(PluginConfigDialog, ABoardInItsBootLoaderKeepsItsModelsPinNames) {
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 3);
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "PWM");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "Output2");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "Motor0_StepDirMode", "Normal");
+    StartBoard(3, true);
+    Start();
+    ASSERT_EQ(Io("Output2"), 0);
+    ASSERT_NE(Io("Output1"), 0);
+
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] { return cd::ClickRadio(ID_SPINDLE_PIN + 1); }));
+    PressOk(false); // a boot loader takes no configuration
+
+    EXPECT_NE(Io("Output2"), 0) << "Output2 is a host output again";
+    EXPECT_EQ(Io("Output1"), 0) << "Output1 drives the spindle";
+    EXPECT_EQ(ProfileText("SpindlePin"), "Output1");
+    EXPECT_FALSE(LogHas("UnregisterOutputSig could not find", mark));
+}
+
+// The debug log follows the dialog at once: a new level keeps the log where
+// it is, a new destination reopens it there with the banner; a packet log
+// switched off stops, and logging packets while disabled goes with it.
+TEST_F(PluginConfigDialog, TheDebugLogAndThePacketLogFollowOk) {
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "EnablePacketDebugLog", 1);
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LogPacketsWhileDisabled", 1);
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SelectRadioBox(ID_DEBUG_MODE, 3) && cd::SetCheck(ID_PACKET_LOG, false);
+    }));
+    EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_PACKETS_WHILE_DISABLED); }));
+    PressOk();
+    EXPECT_TRUE(LogHas("Changing debug level from 4 to 3", mark));
+    EXPECT_TRUE(LogHas("Debug level changed from 'DEBUG' to 'INFO'", mark));
+    EXPECT_TRUE(LogHas("pgd::EnablePacketLogging DISABLED (file is open)", mark));
+    EXPECT_EQ(ProfileInt("EnablePacketDebugLog"), 0);
+    EXPECT_EQ(ProfileInt("LogPacketsWhileDisabled"), 0);
+    EXPECT_EQ(ProfileInt("Debug"), 3);
+
+    // To the log file and back to the host's log window.
+    int32_t logged = core->sim.LogCount();
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] { return cd::SelectRadioBox(ID_DEBUG_DEVICE, 1); }));
+    ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
+    ASSERT_TRUE(cd::WaitOpen(false));
+    EXPECT_TRUE(WaitFor([&] { return LogHas("Closing debug log, changing from dev 2 to 1, level 3 to 3", logged); }));
+    EXPECT_EQ(ProfileInt("DebugDevice"), 1);
+
+    logged = core->sim.LogCount();
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SelectRadioBox(ID_DEBUG_DEVICE, 2) && cd::SelectRadioBox(ID_DEBUG_MODE, 4);
+    }));
+    PressOk();
+    EXPECT_TRUE(LogHas("VEXL-Zentrel-USB Mach4 PlugIn, Version", logged)) << "the banner again";
+    // The file is written through once the log leaves it.
+    const std::string file = *dir + "/Profiles/Default/VEXL-Zentrel-USB.log";
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("VEXL-Zentrel-USB Mach4 PlugIn, Version"), std::string::npos)
+        << "the banner in the file";
+    EXPECT_NE(text.str().find("Plugin Config dialog closed (OK)"), std::string::npos);
+
+    EXPECT_EQ(ProfileInt("DebugDevice"), 2);
+    EXPECT_EQ(ProfileInt("Debug"), 4);
 }
 
 TEST_F(PluginConfigDialog, ExpandedInputsRegisterTheirPinsAndTheChargePumpFollows) {
