@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <wx/defs.h>
+#include <wx/toplevel.h>
 
 #include "ConfigDialogDriver.h"
 #include "ConfigurationIds.h"
@@ -161,6 +162,16 @@ TEST_F(PluginConfigDialog, OpeningDisablesAnEnabledMachineWithItsStatusLine) {
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(LastErrors("VEXL: Entering configuration, disabling Mach4"), 1);
     EXPECT_TRUE(LogHas("Editing configuration, halting I/O updates", mark));
+    // A second request while it is open opens no second dialog.
+    ASSERT_EQ(entry.config(0), 0);
+    EXPECT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog already open, request ignored", mark); }));
+    EXPECT_EQ(cd::Read<int>([] {
+                  int open = 0;
+                  for (wxWindow* window : wxTopLevelWindows)
+                      open += window->IsShown() && window->GetLabel() == cd::kTitle ? 1 : 0;
+                  return open;
+              }),
+              1);
 
     // Cancel from the keyboard; the machine stays off.
     EXPECT_EQ(Press("Escape"), "");
