@@ -98,9 +98,10 @@ protected:
         ASSERT_TRUE(cd::WaitOpen(false)) << "OK did not close the dialog";
         ASSERT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (OK)", logged); }))
             << "the choices were not applied";
-        if (board && boardConfigured)
+        if (board && boardConfigured) {
             ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > before; }))
                 << "no configuration after the dialog";
+        }
     }
     void SetReverse(int motor, bool reverse) {
         McMotorInfo info{};
