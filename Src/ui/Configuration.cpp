@@ -2,6 +2,8 @@
 // feature and range controls and the handlers that are not about the spindle.
 #include "Configuration.h"
 
+#include <wx/filefn.h>
+
 #include <cstring>
 
 #include <wx/bookctrl.h>
@@ -200,8 +202,16 @@ void Configuration::SetChargePumpControlsEnabled(bool enabled) {
         w->Enable(enabled);
 }
 
+// The host's folder as it comes, joined with the platform's separator; an
+// absolute path that starts with the separator has it once after "file://".
 wxString Configuration::HelpPageUrl(const wxString& machDir, const wxString& fileName) {
-    return "file:///" + machDir + "\\Plugins\\VEXL-Zentrel-USB\\" + fileName;
+    const wxString sep(wxFILE_SEP_PATH);
+    wxString dir = machDir;
+    if (sep == "/" && dir.StartsWith(sep))
+        dir.Remove(0, 1);
+    if (dir.EndsWith(sep))
+        dir.RemoveLast();
+    return "file:///" + dir + sep + "Plugins" + sep + "VEXL-Zentrel-USB" + sep + fileName;
 }
 
 void Configuration::ShowHelpPage(const wxString& fileName) {
