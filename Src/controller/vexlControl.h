@@ -196,8 +196,9 @@ private:
     bool m_bootLoaderRunning = false;
     // A firmware mismatch found at start-up, for the firmware update to act on.
     bool m_firmwareUpdatePending = false;
-    // The configuration dialog is open (GUI thread): a second request waits.
-    bool m_configDialogOpen = false;
+    // The configuration dialog is open (set on the GUI thread): a second
+    // request is refused, and the tick configures nothing meanwhile.
+    std::atomic<bool> m_configDialogOpen{false};
     vexlSettings m_settings;
     std::atomic<bool> m_hostEnabled{false};
     std::atomic<bool> m_motionDeviceActive{false};

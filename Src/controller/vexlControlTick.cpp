@@ -70,9 +70,20 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     const int64_t started = m_clock->NowNs();
     UpdatePollingStats();
     bool ioUpdates = false;
-    bool configDue = TakeDueConfiguration(ioUpdates);
+    // While the configuration dialog is open its settings may change at any
+    // moment: the board is configured once it has closed (the host ends its
+    // configuration then), I/O updates stay halted as for any edit.
+    const bool dialogOpen = m_configDialogOpen;
+    bool configDue = dialogOpen ? false : TakeDueConfiguration(ioUpdates);
     bool reconfigure = false;
     bool usable = ProcessDeviceCommErrors(reconfigure);
+    if (reconfigure && dialogOpen) {
+        vexlLog::Write(LOG_INFO, "%sconfiguration after the link's recovery waits for the "
+                                 "configuration dialog", kMainLoop);
+        nfMutexLocker lock(m_configLock);
+        m_configSchedule.Postpone();
+        reconfigure = false;
+    }
     // The board's identity is read once per tick; it changes only when the
     // link is re-established.
     const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;

@@ -455,6 +455,32 @@ TEST_F(PluginConfigDialog, FirmwareUpdateOpensFromTheDialogAndBothTakeKeys) {
     EXPECT_TRUE(WaitFor([&] { return LogHas("Plugin Config dialog closed (OK)", logged); }));
 }
 
+// A link that recovers while the dialog is open is configured again only
+// once the dialog has closed: its settings may be changing meanwhile.
+TEST_F(PluginConfigDialog, ALinkRecoveredDuringTheDialogIsConfiguredAfterIt) {
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    OpenDialog();
+    const int32_t opened = core->sim.LogCount();
+    board->SetSilent(true);
+    // One reply timeout (2 s) and the tick after it.
+    ASSERT_TRUE(WaitFor([&] { return LogHas("MachEnable(0) from 'Lost Sync'", opened); }, 4000))
+        << LogSince(opened);
+    board->SetSilent(false);
+    ASSERT_TRUE(WaitFor([&] {
+        return LogHas("configuration after the link's recovery waits for the configuration dialog",
+                      opened);
+    })) << LogSince(opened);
+    usleep(300000);
+    EXPECT_FALSE(LogHas("Updating I/O config", opened)) << "configured under the open dialog";
+
+    ASSERT_TRUE(cd::Do([] { return cd::SetSpin(ID_CP_FREQ, 7000); }));
+    PressOk();
+    EXPECT_TRUE(LogHas("Updating I/O config", opened));
+    EXPECT_EQ(U32(board->LastCfg(), 56), 7000u);
+}
+
 // A shut-down while the dialog is open ends it as a Cancel; one that comes
 // while OK is still being applied waits for it. Neither leaves a dialog
 // running on a controller that is gone.
