@@ -242,11 +242,12 @@ void vexlControl::ApplyFeatureChoices(const ConfigDialogValues& chosen,
             m_pins.SetExpandedInputsRegistered(on != 0);
         }
         next.expandedInputsMode = on;
-        if (on)
-            ForceExpandedInputCPConfig(m_instanceValue, m_mInst, plan, Pin17Io(),
-                                       m_pins.Find("Pin17") && !m_pins.Find("Pin17")->signals.empty()
-                                           ? m_pins.Find("Pin17")->signals.front()
-                                           : -1);
+        if (on) {
+            const vexlIOSig* pin17 = m_pins.Find("Pin17");
+            const int32_t pin17Signal =
+                pin17 != nullptr && !pin17->signals.empty() ? pin17->signals.front() : -1;
+            ForceExpandedInputCPConfig(m_instanceValue, m_mInst, plan, Pin17Io(), pin17Signal);
+        }
     }
     next.zoduderirMode =
         chosen.zoduderir != 0 && ZoduderirModeAllowed(m_lastDeviceType, m_pcbRev) ? 1 : 0;

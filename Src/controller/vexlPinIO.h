@@ -63,6 +63,7 @@ public:
     // "PinE" to "PinH" registered as inputs, or unmapped and unregistered.
     void SetExpandedInputsRegistered(bool on);
     bool IsRegistered(const vexlIOSig& pin, bool input);
+    bool HasMappedSignals(const vexlIOSig& pin);
     // The terminal behind spindle pin 1..5 on the model; null for none.
     vexlIOSig* SpindlePin(int model, int spindlePin);
 

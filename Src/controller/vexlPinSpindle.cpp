@@ -55,6 +55,15 @@ bool vexlPinIO::IsRegistered(const vexlIOSig& pin, bool input) {
     return pin.handle != 0 && found != map.end() && found->second == &pin;
 }
 
+// Whether the last scan found host signals on the pin.
+bool vexlPinIO::HasMappedSignals(const vexlIOSig& pin) {
+    nfMutexLocker lock(m_ioMapLock);
+    for (int32_t signal : pin.signals)
+        if (signal != -1)
+            return true;
+    return false;
+}
+
 // The spindle no longer drives the pin: the host may map its outputs to it.
 void vexlPinIO::ReleaseSpindlePin(vexlIOSig& pin) {
     if (IsRegistered(pin, false))
@@ -67,12 +76,7 @@ void vexlPinIO::ReleaseSpindlePin(vexlIOSig& pin) {
 // The spindle takes the pin: the host's signals leave it (the user was
 // warned) and the host no longer has it as an output.
 void vexlPinIO::ClaimSpindlePin(vexlIOSig& pin) {
-    bool mapped = false;
-    {
-        nfMutexLocker lock(m_ioMapLock);
-        for (int32_t signal : pin.signals)
-            mapped |= signal != -1;
-    }
+    const bool mapped = HasMappedSignals(pin);
     vexlLog::Write(LOG_INFO, "Spindle pin '%s' taken from Mach4 output use%s",
                    pin.shortName.c_str(), mapped ? ", un-mapping its signals" : "");
     if (mapped)
@@ -92,13 +96,7 @@ void vexlPinIO::SetExpandedInputsRegistered(bool on) {
                 RegisterInputSig(*pin);
             continue;
         }
-        bool mapped = false;
-        {
-            nfMutexLocker lock(m_ioMapLock);
-            for (int32_t signal : pin->signals)
-                mapped |= signal != -1;
-        }
-        if (mapped)
+        if (HasMappedSignals(*pin))
             UnMapPin(*pin);
         if (IsRegistered(*pin, true))
             UnregisterInputSig(*pin);
