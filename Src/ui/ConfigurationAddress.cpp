@@ -58,7 +58,9 @@ void Configuration::FillAddress(const ConfigDialogFill& fill) {
 std::string Configuration::ReadAddress() const {
     if (m_addressScan->GetValue())
         return {};
-    return m_addressText->GetValue().Trim(true).Trim(false).ToStdString(wxConvUTF8);
+    wxString text = m_addressText->GetValue();
+    text.Trim(true).Trim(false);
+    return std::string(text.utf8_str());
 }
 
 bool Configuration::CheckAddress(std::string* problem) const {

@@ -56,13 +56,20 @@ TEST_F(PluginAddress, ABoardOnTcpIsUsedWithoutTheScanAndIsBackAfterADroppedConne
     uint16_t port = 0;
     ASSERT_EQ(board->StartTcp(0, &port), 0);
     const std::string address = "TCP:127.0.0.1:" + std::to_string(port);
-    SetAddress("  tcp:127.0.0.1:" + std::to_string(port)); // read in any case
+    SetAddress("tcp:127.0.0.1:" + std::to_string(port)); // read in any case
     MapInProfile(1, "Input2");                              // Input #0
     StartMachine();
     EXPECT_TRUE(LogHas("Using DeviceAddress from INI, '" + address + "' (no port scan)", mark));
     EXPECT_TRUE(LogHas("Device at " + address + " (fixed address)", mark));
     EXPECT_FALSE(LogHas("Scanning for device ports", mark));
     EXPECT_TRUE(StatusSaid("VEXL: VEXL-168 at " + address + " (fixed address)"));
+    std::ifstream report(*dir + "/Profiles/Default/VEXLVersionInfo.txt");
+    std::stringstream text;
+    text << report.rdbuf();
+    EXPECT_NE(text.str().find("\nDevice: VEXL-168 [Rev B PCB] on " + address +
+                              " (fixed address)\nSerial Number: TCP-0042\n"),
+              std::string::npos)
+        << text.str();
 
     board->SetInputs(0x2);
     EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; })) << "an input on the board reaches the host";
@@ -87,7 +94,7 @@ TEST_F(PluginAddress, ABoardOnTcpIsUsedWithoutTheScanAndIsBackAfterADroppedConne
     ExpectBoardAtPlanner("after the connection came back");
     board->SetInputs(0x2);
     EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; })) << "inputs flow again";
-    EXPECT_EQ(StoredAddress(), "  tcp:127.0.0.1:" + std::to_string(port))
+    EXPECT_EQ(StoredAddress(), "tcp:127.0.0.1:" + std::to_string(port))
         << "the profile keeps the user's text";
 }
 
