@@ -239,7 +239,12 @@ TEST_F(LinkTest, AtAFixedAddressAnotherBoardIsReportedAndTheOwnOneTakenBack) {
     other.serialNumber = "B-200";
     boardsim::BoardSim& stranger = AddBoard(4, other);
     std::string notice;
-    ASSERT_TRUE(WaitUntil([&] { return !(notice = device.TakeLinkNotice()).empty(); }, 20s));
+    auto noticeCame = [&] {
+        if (notice.empty())
+            notice = device.TakeLinkNotice();
+        return !notice.empty();
+    };
+    ASSERT_TRUE(WaitUntil(noticeCame, 20s));
     EXPECT_EQ(notice, "Device S/N 'B-200' at com4 is not the device S/N 'A-100', not used");
     EXPECT_TRUE(device.IsCommError());
     EXPECT_EQ(device.GetSerialNumber(), "A-100") << "the stranger's identity was adopted";
