@@ -20,8 +20,7 @@ std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText) {
     return ReadText(inst, key, defaultText, kTextBufferSize);
 }
 
-std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText,
-                     int32_t bufferSize) {
+std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText, int32_t bufferSize) {
     std::vector<char> buf(size_t(bufferSize > 0 ? bufferSize : 1), '\0');
     if (mcProfileGetString(inst, vexlSettings::kSection, key, buf.data(), int32_t(buf.size()),
                            defaultText) != kMcOk)

@@ -56,8 +56,8 @@ int vexlControl::ConnectFixedAddress(const DeviceAddress& address) {
 // the profile keeps the text for the user to mend.
 void vexlControl::RefuseDeviceAddress(const DeviceAddress& address) {
     const std::string text = Shown(m_settings.deviceAddress);
-    vexlLog::Write(LOG_ERROR, "Invalid DeviceAddress in INI '%s' (%s), no device used", text.c_str(),
-                   address.problem.c_str());
+    vexlLog::Write(LOG_ERROR, "Invalid DeviceAddress in INI '%s' (%s), no device used",
+                   text.c_str(), address.problem.c_str());
     vexlLog::StatusLine(m_instanceValue,
                         "Invalid device address '" + text + "' in the profile, no device used");
     ShowBox("ERROR: The device address '" + text + "' in the profile is not valid:\n" +

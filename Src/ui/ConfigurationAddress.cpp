@@ -16,15 +16,15 @@ void Configuration::BuildAddressBox(wxWindow* page, wxSizer* sizer) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, page, "Device Address");
     wxWindow* parent = box->GetStaticBox();
     auto* inUse = new wxBoxSizer(wxHORIZONTAL);
-    inUse->Add(new wxStaticText(parent, wxID_STATIC, "In use:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
-               5);
+    inUse->Add(new wxStaticText(parent, wxID_STATIC, "In use:"), 0,
+               wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_addressInUse = MakeBoldText(parent, ID_ADDRESS_IN_USE, "Unknown");
     inUse->Add(m_addressInUse, 0, wxALIGN_CENTER_VERTICAL);
     box->Add(inUse, 0, wxALL, 3);
 
-    m_addressScan = new wxRadioButton(parent, ID_ADDRESS_SCAN,
-                                      "&Scan the USB serial ports (COM3 to COM99)",
-                                      wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_addressScan =
+        new wxRadioButton(parent, ID_ADDRESS_SCAN, "&Scan the USB serial ports (COM3 to COM99)",
+                          wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_addressScan->SetToolTip("Find the device among the USB serial ports, as a USB device "
                               "is found by default");
     box->Add(m_addressScan, 0, wxALL, 3);

@@ -57,7 +57,7 @@ TEST_F(PluginAddress, ABoardOnTcpIsUsedWithoutTheScanAndIsBackAfterADroppedConne
     ASSERT_EQ(board->StartTcp(0, &port), 0);
     const std::string address = "TCP:127.0.0.1:" + std::to_string(port);
     SetAddress("tcp:127.0.0.1:" + std::to_string(port)); // read in any case
-    MapInProfile(1, "Input2");                              // Input #0
+    MapInProfile(1, "Input2");                           // Input #0
     StartMachine();
     EXPECT_TRUE(LogHas("Using DeviceAddress from INI, '" + address + "' (no port scan)", mark));
     EXPECT_TRUE(LogHas("Device at " + address + " (fixed address)", mark));
@@ -72,7 +72,8 @@ TEST_F(PluginAddress, ABoardOnTcpIsUsedWithoutTheScanAndIsBackAfterADroppedConne
         << text.str();
 
     board->SetInputs(0x2);
-    EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; })) << "an input on the board reaches the host";
+    EXPECT_TRUE(WaitFor([&] { return Signal(1) == 1; }))
+        << "an input on the board reaches the host";
     board->SetInputs(0);
     EXPECT_TRUE(WaitFor([&] { return Signal(1) == 0; }));
     RunProgram("a program over TCP");
