@@ -20,34 +20,41 @@ void Configuration::BuildAddressBox(wxWindow* page, wxSizer* sizer) {
                wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_addressInUse = MakeBoldText(parent, ID_ADDRESS_IN_USE, "Unknown");
     inUse->Add(m_addressInUse, 0, wxALIGN_CENTER_VERTICAL);
-    box->Add(inUse, 0, wxALL, 3);
 
     m_addressScan =
         new wxRadioButton(parent, ID_ADDRESS_SCAN, "&Scan the USB serial ports (COM3 to COM99)",
                           wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_addressScan->SetToolTip("Find the device among the USB serial ports, as a USB device "
                               "is found by default");
-    box->Add(m_addressScan, 0, wxALL, 3);
+    // The two choices share a line, as the address in use and the note do,
+    // so that the page stays within the room the other pages take.
     auto* fixed = new wxBoxSizer(wxHORIZONTAL);
+    fixed->Add(m_addressScan, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 20);
     m_addressFixed = new wxRadioButton(parent, ID_ADDRESS_FIXED, "Use this address:");
     m_addressFixed->SetToolTip("Open this port or host only, without the scan");
     fixed->Add(m_addressFixed, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_addressText = new wxTextCtrl(parent, ID_ADDRESS_TEXT, "", wxDefaultPosition, wxSize(240, -1));
     m_addressText->SetMaxLength(260);
+    // A text field is measured a little taller once it is on the screen than
+    // before; the room it takes is fixed now, so the fitted page keeps it.
+    m_addressText->SetMinSize(wxSize(240, m_addressText->GetBestSize().y + 4));
     m_addressText->SetToolTip("COM5, TCP:192.168.1.50 or TCP:zentrel.local:22225");
     fixed->Add(m_addressText, 1, wxALIGN_CENTER_VERTICAL);
     box->Add(fixed, 0, wxEXPAND | wxALL, 3);
-    box->Add(new wxStaticText(parent, wxID_STATIC,
-                              "COMn opens that serial port whatever its driver; TCP:host or "
-                              "TCP:host:port reaches a device\non the network (port 22225 when "
-                              "none is given). A change takes effect when Mach4 is started again."),
-             0, wxALL, 3);
+    auto* note = new wxStaticText(parent, wxID_STATIC,
+                                  "A change takes effect when Mach4 is started again.");
+    note->SetToolTip("COMn opens that serial port whatever its driver; TCP:host or TCP:host:port "
+                     "reaches a device on the network (port 22225 when none is given).");
+    inUse->AddStretchSpacer();
+    inUse->Add(note, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 20);
+    box->Add(inUse, 0, wxEXPAND | wxALL, 3);
     sizer->Add(box, 0, wxEXPAND | wxALL, 5);
 }
 
 void Configuration::FillAddress(const ConfigDialogFill& fill) {
     m_boxInstance = fill.boxInstance;
-    m_addressInUse->SetLabel(wxString::FromUTF8(fill.addressInUse));
+    if (!fill.addressInUse.empty())
+        m_addressInUse->SetLabel(wxString::FromUTF8(fill.addressInUse));
     const bool scan = fill.values.deviceAddress.find_first_not_of(" \t") == std::string::npos;
     m_addressText->ChangeValue(scan ? wxString() : wxString::FromUTF8(fill.values.deviceAddress));
     (scan ? m_addressScan : m_addressFixed)->SetValue(true);
