@@ -35,9 +35,6 @@ void Configuration::BuildAddressBox(wxWindow* page, wxSizer* sizer) {
     fixed->Add(m_addressFixed, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     m_addressText = new wxTextCtrl(parent, ID_ADDRESS_TEXT, "", wxDefaultPosition, wxSize(240, -1));
     m_addressText->SetMaxLength(260);
-    // A text field is measured a little taller once it is on the screen than
-    // before; the room it takes is fixed now, so the fitted page keeps it.
-    m_addressText->SetMinSize(wxSize(240, m_addressText->GetBestSize().y + 4));
     m_addressText->SetToolTip("COM5, TCP:192.168.1.50 or TCP:zentrel.local:22225");
     fixed->Add(m_addressText, 1, wxALIGN_CENTER_VERTICAL);
     box->Add(fixed, 0, wxEXPAND | wxALL, 3);
