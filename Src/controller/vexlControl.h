@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "ChargePumpPlan.h"
 #include "CommTimeouts.h"
@@ -132,7 +133,12 @@ private:
     void UpdateDeviceConfiguration(int deviceType);
     // Host messages.
     int32_t EnableRequest(bool enable);
-    int MachineEnable(bool on);
+    // hostWasEnabled: the host's flag before this enable (a failed enable
+    // of a machine that was off is no stop to synchronise).
+    int MachineEnable(bool on, bool hostWasEnabled = true);
+    void CarryOutEnable();
+    // An enable that met a configuration, once the configuration is through.
+    void CarryOutHeldEnable();
     void ConfigStart();
     void ConfigEnd();
     int32_t MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2);
@@ -174,6 +180,7 @@ private:
     bool MachineEnabled() override;
     void DisableMachine(const std::string& reason) override;
     bool PlannerOurs() override { return m_motionDeviceActive; }
+    bool OnPollingThread() override { return std::this_thread::get_id() == m_tickThread.load(); }
     bool ThreadingStart() override;
     bool ProbeStartCheck() override;
     bool ProbeActive() override;
@@ -212,8 +219,14 @@ private:
     ConfigurationSchedule m_configSchedule{*m_clock};
 
     // Held while the tick configures the board (which ends disabled): an
-    // enable request that finds it taken is refused, never queued.
+    // enable request that finds it taken is held and carried out by the
+    // tick once the configuration is through.
     std::mutex m_configWindowLock;
+    // Enable and disable requests and the held enable, one at a time.
+    // Recursive: a refused enable turns the host off, whose MSG_ENABLE(0)
+    // comes back on the same thread.
+    std::recursive_mutex m_enableLock;
+    std::atomic<bool> m_enableHeld{false};
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.
@@ -221,6 +234,7 @@ private:
 
     // The polling tick's state (timer thread, unless noted).
     std::unique_ptr<vexlTimer> m_timer;
+    std::atomic<std::thread::id> m_tickThread{};
     std::atomic<bool> m_notBusy{true};
     uint32_t m_tickCount = 0;
     uint32_t m_reenterCount = 0;

@@ -179,6 +179,9 @@ void vexlControl::ApplyConfigDialog(const ConfigDialogValues& chosen,
         nfMutexLocker lock(m_configLock);
         m_settings = next;
     }
+    // The queue lengths are the motion layer's copy: the next motion takes them.
+    if (m_motion)
+        m_motion->SetBufferLengths(next.jogBufferLen, next.gCodeBufferLen);
     FlushProfile();
 }
 

@@ -14,6 +14,8 @@
 #include "vexlTimer.h"
 
 
+#include <thread>
+
 namespace {
 
 constexpr const char* kMainLoop = "PluginMainLoop() ";
@@ -53,6 +55,7 @@ bool vexlControl::StartPollingTimer() {
 bool vexlControl::PollingTimerRunning() const { return m_timer && m_timer->IsRunning(); }
 
 void vexlControl::PluginMainLoop(uint64_t missed) {
+    m_tickThread = std::this_thread::get_id();
     // Ticks that fell due while the last one ran are counted as re-entries.
     for (uint64_t i = 0; i < missed; ++i) {
         ++m_tickCount;
@@ -88,10 +91,15 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     // link is re-established.
     const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;
     if (IsApplicationType(type) && usable) {
-        if (configDue || reconfigure)
+        if (configDue || reconfigure) {
             UpdateDeviceConfiguration(type);
+            CarryOutHeldEnable();
+        }
         TickWithStatus(type, ioUpdates);
-    } else if (configDue) {
+    } else if (m_motion) {
+        m_motion->StopSyncLinkDown();
+    }
+    if (configDue && !(IsApplicationType(type) && usable)) {
         // Nothing reached the board: without its signal map it knows no
         // e-stop or limits, so the configuration waits for a usable link.
         vexlLog::Write(LOG_WARNING, "%sconfiguration due without a usable device, kept pending",
@@ -144,6 +152,8 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     if (!m_device->pgdUpdate()) {
         vexlLog::Write(LOG_WARNING, "%sNo valid status from %s, skip updates", kMainLoop,
                        kVexlDeviceName);
+        if (m_motion)
+            m_motion->StopSyncLinkDown();
         return;
     }
     // Everything below reads this one reply.

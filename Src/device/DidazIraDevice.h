@@ -135,6 +135,9 @@ public:
     void SetOutputBits(uint32_t bits) { m_outputBits = bits; }
     uint32_t OutputBits() const { return m_outputBits; }
     void SetSyncOutputsMask(uint32_t mask) { m_syncOutputsMask = mask; }
+    // Adds outputs in one step, so a clear from another thread in between
+    // is never undone; the mask as it was before.
+    uint32_t AddSyncOutputsMask(uint32_t mask) { return m_syncOutputsMask.fetch_or(mask); }
     uint32_t SyncOutputsMask() const { return m_syncOutputsMask; }
     void SetSpindleRunning(bool on) { m_spindleRunning = on; }
     vexCommsDevice* Transport() const { return m_transport.get(); }

@@ -211,19 +211,14 @@ void PrintThreads(const std::vector<ThreadCpu>& threads, double wall) {
 } // namespace
 
 // Enables the host machine and waits for the board to follow. An enable
-// that meets the tail of a configuration is refused ("Device is being
-// configured, enable again"), so it is asked again, as a user would.
+// that meets the tail of a configuration is carried out once it is through.
 bool EnableMachine(HostApiFunctions& api, BoardProcess& board) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (api.mcCntlEnable(0, 1) == 0 &&
-            WaitFor([&] {
-                const std::optional<BoardSample> s = board.Sample();
-                return s && s->enabled;
-            }, Ms(2000)))
-            return true;
-        std::this_thread::sleep_for(Ms(200));
-    }
-    return false;
+    if (api.mcCntlEnable(0, 1) != 0)
+        return false;
+    return WaitFor([&] {
+        const std::optional<BoardSample> s = board.Sample();
+        return s && s->enabled;
+    }, Ms(5000));
 }
 
 int main(int argc, char** argv) {

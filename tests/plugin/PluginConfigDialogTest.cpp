@@ -41,7 +41,8 @@ protected:
                  {"ChargePumpFreq", 12500}, {"ChargePumpOnAlways", 0}, {"ExpandedInputsMode", 0},
                  {"LastDevice", kVexl157}, {"EnableClonedSteps", 1}, {"EncoderCfg", 0},
                  {"SpindleRPMMode", 0}, {"Debug", 4}, {"DebugDevice", 2},
-                 {"EnablePacketDebugLog", 0}, {"LogPacketsWhileDisabled", 0}})
+                 {"EnablePacketDebugLog", 0}, {"LogPacketsWhileDisabled", 0},
+                 {"JogBufferLen", 150}, {"GCodeBufferLen", 250}})
             core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", key, value);
         for (int m = 0; m < 4; ++m) {
             const std::string motor = "Motor" + std::to_string(m);
@@ -226,6 +227,36 @@ TEST_F(PluginConfigDialog, OkSendsTheNewConfigurationSavesItAndKeepsItOverAResta
     EXPECT_EQ(restarted.bytes[8], 2);
     EXPECT_EQ(restarted.bytes[21], 20);
     EXPECT_EQ(restarted.bytes[18], 1);
+}
+
+// The queue lengths chosen in the dialog are the next motion's, without a
+// restart: a jog and a program move after OK keep the board that far ahead.
+TEST_F(PluginConfigDialog, OkGivesTheQueueLengthsToTheNextMotion) {
+    StartBoard(kVexl157);
+    StartAsMotionDevice();
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SetSlider(ID_JOG_SLIDER, 300) && cd::SetSlider(ID_GCODE_SLIDER, 400);
+    }));
+    PressOk();
+    EXPECT_EQ(ProfileInt("JogBufferLen"), 300);
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Enabled(); })) << LogSince(mark);
+    ASSERT_EQ(core->sim.Jog(0, 0, 1, 2.0, 50.0), 0);
+    ASSERT_EQ(core->sim.WaitIdle(0, 20000), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas("PGD set motion lookahead to 300 ms (300 entries)", mark);
+    }));
+    char error[256] = "";
+    ASSERT_EQ(core->sim.Gcode(0, "G21 G90 G1 X5 F1200", 1, error, sizeof error), 0) << error;
+    ASSERT_EQ(core->sim.WaitIdle(0, 20000), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas("PGD set motion lookahead to 400 ms (400 entries)", mark);
+    }));
+    EXPECT_FALSE(LogHas("PGD set motion lookahead to 150 ms", mark));
+    EXPECT_FALSE(LogHas("PGD set motion lookahead to 250 ms", mark));
+    EXPECT_TRUE(WaitFor([&] { return board->DeviceStopped() && board->Positions()[0] == 5000; }))
+        << board->Positions()[0];
 }
 
 TEST_F(PluginConfigDialog, CancelChangesNothing) {

@@ -18,8 +18,8 @@ protected:
         const uint32_t windows = board->ConfigWindows();
         ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
         // The motors' fields reach the board with the motion device; the
-        // enable waits until that configuration is through (an enable in
-        // its middle is refused).
+        // enable follows that configuration (one in its middle is held until
+        // it is through).
         ASSERT_TRUE(WaitFor([&] {
             boardsim::BoardCfgView cfg = board->LastCfg();
             return cfg.received && proto::GetI32(cfg.bytes.data() + 24) == 400000 &&
@@ -27,9 +27,14 @@ protected:
         })) << "configured again with the motors";
         Enable();
     }
+    // Enabled as the host and the board both see it.
     void Enable() {
         ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-        ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            int32_t host = 0;
+            core->api.mcCntlIsEnabled(0, &host);
+            return host == 1 && board->Enabled();
+        })) << LogSince(mark);
     }
     int32_t Gcode(const std::string& line) {
         char error[256] = "";
