@@ -136,7 +136,8 @@ private:
     // hostWasEnabled: the host's flag before this enable (a failed enable
     // of a machine that was off is no stop to synchronise).
     int MachineEnable(bool on, bool hostWasEnabled = true);
-    void CarryOutEnable();
+    // disablesBefore: the disable requests counted when the enable began.
+    void CarryOutEnable(uint32_t disablesBefore);
     // An enable that met a configuration, once the configuration is through.
     void CarryOutHeldEnable();
     void ConfigStart();
@@ -222,11 +223,11 @@ private:
     // enable request that finds it taken is held and carried out by the
     // tick once the configuration is through.
     std::mutex m_configWindowLock;
-    // Enable and disable requests and the held enable, one at a time.
-    // Recursive: a refused enable turns the host off, whose MSG_ENABLE(0)
-    // comes back on the same thread.
+    // Enable requests and the held enable, one at a time (a disable takes
+    // no lock: it is counted, and an enable under way gives way to it).
     std::recursive_mutex m_enableLock;
     std::atomic<bool> m_enableHeld{false};
+    std::atomic<uint32_t> m_disableRequests{0};
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.

@@ -121,8 +121,11 @@ int32_t vexlControl::EnableRequest(bool enable) {
     int type = m_device ? m_device->GetDeviceType() : -1;
     if (type == kUnknownDeviceType)
         type = -1;
-    std::lock_guard<std::recursive_mutex> enabling(m_enableLock);
     if (!enable) {
+        // Never waits for an enable under way (the tick may be in one, and
+        // a disable it makes comes back here on its own thread): counted,
+        // so that the enable gives way to it.
+        ++m_disableRequests;
         m_enableHeld = false;
         const bool wasEnabled = m_hostEnabled.exchange(false);
         if (IsApplicationType(type)) {
@@ -132,6 +135,7 @@ int32_t vexlControl::EnableRequest(bool enable) {
         }
         return kMcOk;
     }
+    std::lock_guard<std::recursive_mutex> enabling(m_enableLock);
     if (!IsApplicationType(type)) {
         vexlLog::Write(LOG_ERROR,
                        "Connected to invalid device (type %d, '%s'), keeping Mach in reset", type,
@@ -149,14 +153,14 @@ int32_t vexlControl::EnableRequest(bool enable) {
         m_enableHeld = true;
         return kMcOk;
     }
-    CarryOutEnable();
+    CarryOutEnable(m_disableRequests);
     return kMcOk;
 }
 
 // The checks of an enable, then the enable. A refusal leaves the host's
 // enabled flag as it was, so its disable synchronises positions only for a
 // machine that was enabled before (and may have moved).
-void vexlControl::CarryOutEnable() {
+void vexlControl::CarryOutEnable(uint32_t disablesBefore) {
     if (m_configError) {
         DisableHost("MSG_ENABLE(1) with cfg error");
         vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
@@ -169,15 +173,22 @@ void vexlControl::CarryOutEnable() {
         return;
     }
     const bool wasEnabled = m_hostEnabled.exchange(true);
-    MachineEnable(true, wasEnabled);
+    if (MachineEnable(true, wasEnabled) == 0 && m_disableRequests != disablesBefore) {
+        // A disable came while the board was being enabled: it wins, even
+        // when its own device disable went out before this enable.
+        vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) during the enable, device disabled again");
+        m_hostEnabled = false;
+        MachineEnable(false);
+    }
 }
 
 void vexlControl::CarryOutHeldEnable() {
     std::lock_guard<std::recursive_mutex> enabling(m_enableLock);
+    const uint32_t disables = m_disableRequests;
     if (!m_enableHeld.exchange(false))
         return;
     vexlLog::Write(LOG_INFO, "Device configuration through, carrying out the held MSG_ENABLE(1)");
-    CarryOutEnable();
+    CarryOutEnable(disables);
 }
 
 int vexlControl::MachineEnable(bool on, bool hostWasEnabled) {

@@ -246,13 +246,14 @@ TEST_F(StreamingTest, AFreeCountPastTheQueueOrCorruptIsClamped) {
         BoardReports(c.free);
         EXPECT_EQ(device->PointsWanted(), c.wanted) << "free " << c.free;
     }
-    // Moving with a board that claims 5000 free: one lookahead goes out, not thousands.
+    // A program on a board that claims 5000 free: one lookahead of 250 goes
+    // out, not every sample the planner has.
     BoardReports(5000);
     for (int i = 1; i <= 400; ++i)
         Queue({Sample(kExLine, {double(i), 0, 0, 0})});
     motion->SendMotionData(false);
     motion->SendMotionData(false);
-    EXPECT_LE(device->MoveSegmentsQueued(), 165u);
+    EXPECT_EQ(device->MoveSegmentsQueued(), 250u);
     EXPECT_TRUE(disables.empty());
 }
 
