@@ -179,10 +179,10 @@ void vexlControl::ApplyConfigDialog(const ConfigDialogValues& chosen,
         nfMutexLocker lock(m_configLock);
         m_settings = next;
     }
+    FlushProfile();
     // The queue lengths are the motion layer's copy: the next motion takes them.
     if (m_motion)
         m_motion->SetBufferLengths(next.jogBufferLen, next.gCodeBufferLen);
-    FlushProfile();
 }
 
 void vexlControl::ApplyMotorChoices(const ConfigDialogValues& chosen, vexlSettings& next) {

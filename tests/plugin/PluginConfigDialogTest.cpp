@@ -386,7 +386,8 @@ TEST_F(PluginConfigDialog, TheDebugLogAndThePacketLogFollowOk) {
     ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
     ASSERT_TRUE(cd::WaitOpen(false));
     EXPECT_TRUE(WaitFor([&] { return LogHas("Closing debug log, changing from dev 2 to 1, level 3 to 3", logged); }));
-    EXPECT_EQ(ProfileInt("DebugDevice"), 1);
+    // The profile is written after the log moved: wait for it.
+    EXPECT_TRUE(WaitFor([&] { return ProfileInt("DebugDevice") == 1; })) << ProfileInt("DebugDevice");
 
     logged = core->sim.LogCount();
     OpenDialog();
