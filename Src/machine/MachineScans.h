@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "HostApi.h"
+#include "SlaveSquaring.h"
 #include "vexAxisInfo.h"
 
 class ConfigPacket;
@@ -15,7 +16,7 @@ class DidazIraDevice;
 
 // The plug-in's own per-motor settings.
 struct MotorOutputSettings {
-    std::array<int32_t, 4> stepDirMode{1, 1, 1, 1};  // 0 general outputs, 1 even, 2 odd pins
+    std::array<int32_t, 4> stepDirMode{1, 1, 1, 1}; // 0 general outputs, 1 even, 2 odd pins
     std::array<int32_t, 4> stepPolarity{};
     std::array<int32_t, 4> pulseWidthUs{5, 5, 5, 5};
 };
@@ -25,3 +26,5 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
                   ConfigPacket& config);
 bool ScanAxisConfig(MINSTANCE inst, DidazIraDevice& device,
                     std::array<vexAxisInfo, kMcMaxAxes>& axes);
+// The master of every slave motor of a valid record: entry 0 of its axis.
+MotorMasters AxisMotorMasters(const std::array<vexAxisInfo, kMcMaxAxes>& axes);
