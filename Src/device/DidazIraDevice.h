@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,12 +30,7 @@ class vexlExtraLog;
 class DidazIraDevice {
 public:
     enum ConnType { ConnNone = 0, ConnTCP = 1, ConnUDP = 2, ConnCOM = 3, ConnUSB = 4 };
-    enum EnableSubCmd {
-        EnabNoCmd = 0,
-        EnabPktTimeoutOk = 1,
-        EnabPktTimeoutNotOk = 2,
-        EnabCommsClose = 3
-    };
+    enum EnableSubCmd { EnabNoCmd = 0, EnabPktTimeoutOk = 1, EnabPktTimeoutNotOk = 2, EnabCommsClose = 3 };
 
     // Makes the transport for a connection type (ConnTCP, ConnUDP, ConnCOM);
     // tests give one that plays a script instead of a real port.
@@ -148,9 +143,9 @@ public:
     StatusSnapshot GetStatus();
 
     // Identity.
-    int GetDeviceType(); // 255 when unknown
+    int GetDeviceType();  // 255 when unknown
     std::string GetSerialNumber();
-    int GetPcbRev(); // -1 when unknown
+    int GetPcbRev();      // -1 when unknown
     bool IdentityValid();
     void GetFirmwareVersion(int version[3]);
     void GetBootLoaderVersion(int version[3]);
@@ -163,9 +158,9 @@ public:
     // above 3) or 3 (slot in use).
     int Homing_SetupMotor(double velocity, double acceleration, int direction, int motor,
                           int stepsPerInch);
-    int HomeQueueMotor(int motor); // 0, 2, 4, 5 (on the home switch), 7, 19
-    int HomeStartQueue();          // 0, 19, 107
-    int HomeMotorDone(int motor);  // 0, 1, 4, 7, 19
+    int HomeQueueMotor(int motor);   // 0, 2, 4, 5 (on the home switch), 7, 19
+    int HomeStartQueue();            // 0, 19, 107
+    int HomeMotorDone(int motor);    // 0, 1, 4, 7, 19
     // A slot the board may still hold (queued, homing, or ended and not
     // released) is owed a motor-done when released here without one.
     void Homing_ReleaseMotor(int motor);
@@ -201,12 +196,12 @@ public:
 
     // ---- encoder: EPOS; 0, 1, 7, 21. The stored status shows the count.
     int Encoder_SetPosition(int32_t count);
-    int32_t EncoderCount(); // 0 without a status
+    int32_t EncoderCount();  // 0 without a status
 
     // ---- firmware update: the download runs on its own thread; progress
     // (0..100), status (8 running, 0 done, 9 failed, 10 aborted) and the text
     // for the user are shared under the firmware mutex.
-    int StartFirmwareDownload(); // 0, 8 (one runs), 19
+    int StartFirmwareDownload();  // 0, 8 (one runs), 19
     // Asks a running download to stop (deleteThread) and joins it.
     void EndFirmwareDownload(bool deleteThread);
     // Asks a running download to stop without waiting for it.
@@ -260,21 +255,21 @@ private:
     void PollProbeLatch(const StatusSnapshot& snapshot, const char* prefix);
     int SendProbeWord(uint32_t arm);
     void InitHomingQueue();
-    void Homing_InitMotor(int motor); // with m_homingLock held
+    void Homing_InitMotor(int motor);  // with m_homingLock held
     void BuildInfoRequest(uint8_t (&request)[proto::kInfoRequestSize]);
 
     std::unique_ptr<vexCommsDevice> MakeTransport(int connType);
 
     // Link.
     TransportFactory m_transportFactory;
-    std::string m_address = "NoDevice"; // guarded by m_statusMutex
+    std::string m_address = "NoDevice";  // guarded by m_statusMutex
     int m_connType = ConnNone;
     std::unique_ptr<vexCommsDevice> m_transport;
     bool m_transportCreated = false;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_commError{false};
     std::atomic<int> m_syncStatus{0};
-    uint32_t m_echoSeq = 0; // resynchronisation thread only
+    uint32_t m_echoSeq = 0;  // resynchronisation thread only
     // A wire failure showed the port itself gone (an OS error, or the link
     // closed under us): only reopening it can bring the board back.
     std::atomic<bool> m_portGone{false};
@@ -306,7 +301,7 @@ private:
     // Homing queue.
     struct HomingSlot {
         uint8_t inUse = 0;
-        uint8_t queued = 0; // never set: the board queues on receipt
+        uint8_t queued = 0;  // never set: the board queues on receipt
         std::array<uint8_t, proto::home::kSize> packet{};
         // The board may hold the motor: its queue request went out, and no
         // motor-done has been acknowledged since.
@@ -329,7 +324,7 @@ private:
     std::atomic<int> m_probeLatchAttempts{0};
     std::atomic<bool> m_probeLatchRead{false};
     std::atomic<bool> m_probeDone{false};
-    std::array<int32_t, 4> m_latch{}; // guarded by m_statusMutex
+    std::array<int32_t, 4> m_latch{};  // guarded by m_statusMutex
 
     // Locks, taken in the order command, packet, comm-error; status alone.
     nfMutex m_statusMutex;
@@ -339,7 +334,7 @@ private:
     nfMutex m_commErrorMutex;
     // Set by the resynchronisation thread while it recovers; connect waits
     // for it to clear to learn that the first synchronisation is over.
-    std::mutex m_syncLock; // protects m_syncBusy
+    std::mutex m_syncLock;  // protects m_syncBusy
     std::condition_variable m_syncCv;
     bool m_syncBusy = false;
 
@@ -347,7 +342,7 @@ private:
     std::thread m_syncThread;
     std::atomic<std::thread::id> m_syncThreadId{};
     std::atomic<bool> m_stopThread{false};
-    std::mutex m_sleepLock; // wakes the thread's sleeps on a stop request
+    std::mutex m_sleepLock;  // wakes the thread's sleeps on a stop request
     std::condition_variable m_sleepCv;
     MessageQueue<SyncThreadMsg> m_cmdQueue;
     MessageQueue<int> m_commStatusQueue;

@@ -4,10 +4,10 @@
 
 #include "ConfigPacket.h"
 #include "DebugLog.h"
-#include "DidazIraDevice.h"
 #include "MachineBoxes.h"
-#include "NameTables.h"
 #include "NumberText.h"
+#include "DidazIraDevice.h"
+#include "NameTables.h"
 #include "SafeMessage.h"
 #include "Saturate.h"
 
@@ -20,9 +20,7 @@ constexpr const char* kConfigCaption = "VEXL-Zentrel-USB Configuration";
 const char* const kStepDirModeNames[] = {"General Outputs", "Step on Even Pins",
                                          "Step on Odd Pins"};
 
-std::string G(double value) {
-    return NumberText(value);
-}
+std::string G(double value) { return NumberText(value); }
 
 void Box(MINSTANCE inst, const std::string& text, const char* caption) {
     ShowMachineBox(inst, text, caption);
@@ -33,16 +31,16 @@ void ShowAccelerationBox(MINSTANCE inst, int motor, double accel) {
         std::string("ERROR\n") + "Motor #" + std::to_string(motor) + " acceleration is set to " +
             G(accel) + ", and this is not valid.\n" +
             "The acceleration must be greater than zero.\n" + "\n" +
-            "Please change the motor's acceleration in the Configure->Mach 'Motors' tab.\n" + "\n" +
-            "The " + kPluginName + " plug-in will not allow Mach\n" +
+            "Please change the motor's acceleration in the Configure->Mach 'Motors' tab.\n" +
+            "\n" + "The " + kPluginName + " plug-in will not allow Mach\n" +
             "to be enabled until this is corrected.",
         kConfigCaption);
 }
 
 void ShowStepRateBox(MINSTANCE inst, int motor, double maxVel, int width, double maxRate) {
     Box(inst,
-        std::string("ERROR\n") + "Motor #" + std::to_string(motor) + " max velocity (" + G(maxVel) +
-            " steps/sec) is higher than we\n" + "can attain with a step pulse width of " +
+        std::string("ERROR\n") + "Motor #" + std::to_string(motor) + " max velocity (" +
+            G(maxVel) + " steps/sec) is higher than we\n" + "can attain with a step pulse width of " +
             std::to_string(width) + " microseconds\n" + "(which gives a  max step rate of " +
             G(maxRate) + " steps/sec).\n" + "\n" +
             "Please change either the motor's max velocity (in the\n" +
@@ -70,7 +68,7 @@ void ShowSlaveMismatchBox(MINSTANCE inst, const vexAxisInfo& axis, int i) {
         "VEXL-Zentrel-USB Slave Axis Configuration");
 }
 
-} // namespace
+}  // namespace
 
 bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& settings,
                   ConfigPacket& config) {
@@ -82,7 +80,7 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
             vexlLog::Write(LOG_ERROR, "%serror %d (%s) retrieving motor %d info, motor cfg not set",
                            kMotorPrefix, sts, HostStatusName(sts).c_str(), motor);
             vexlLog::StatusLine(inst, "Unable to configure motor # " + std::to_string(motor) +
-                                          ", error '" + HostStatusName(sts) + "'");
+                                            ", error '" + HostStatusName(sts) + "'");
             error = true;
         } else if (!info.enabled) {
             vexlLog::Write(LOG_INFO, "%smotor %d is disabled, ignoring Mach4 config", kMotorPrefix,
@@ -94,8 +92,7 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
         } else {
             const uint8_t pol = info.reverse != 0 ? 1 : 0;
             config.SetDirPolarity(motor, pol);
-            vexlLog::Write(LOG_DEBUG, "Config_MotorDirPolarity: motor %d, pol %u", motor,
-                           unsigned(pol));
+            vexlLog::Write(LOG_DEBUG, "Config_MotorDirPolarity: motor %d, pol %u", motor, unsigned(pol));
             if (!(info.maxAccel > 0.0)) {
                 vexlLog::Write(LOG_ERROR, "%smotor %d max accel %f is not valid, it must be > 0",
                                kMotorPrefix, motor, info.maxAccel);
@@ -103,8 +100,7 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
                 error = true;
             }
             config.SetAcceleration(motor, SaturatedInt32(info.maxAccel));
-            vexlLog::Write(LOG_DEBUG, "Config_MotorAccel: motor %d, accel %f", motor,
-                           info.maxAccel);
+            vexlLog::Write(LOG_DEBUG, "Config_MotorAccel: motor %d, accel %f", motor, info.maxAccel);
             const int width = settings.pulseWidthUs[size_t(motor)];
             const double maxRate = width > 0 ? 1.0 / (2.0 * width * 0.000001) : 0.0;
             vexlLog::Write(LOG_DEBUG, "%smotor %d CountsPer %f MaxVel %f pwidth %d", kMotorPrefix,
@@ -122,8 +118,7 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
                        mode >= 0 && mode <= 2 ? kStepDirModeNames[mode] : "Unknown");
         const uint8_t stepPol = settings.stepPolarity[size_t(motor)] != 0 ? 1 : 0;
         config.SetStepPolarity(motor, stepPol);
-        vexlLog::Write(LOG_DEBUG, "Config_MotorStepPolarity: motor %d, pol %u", motor,
-                       unsigned(stepPol));
+        vexlLog::Write(LOG_DEBUG, "Config_MotorStepPolarity: motor %d, pol %u", motor, unsigned(stepPol));
         const uint8_t width = uint8_t(settings.pulseWidthUs[size_t(motor)]);
         config.SetPulseWidth(motor, width);
         vexlLog::Write(LOG_DEBUG, "Config_MotorStepPulseWidth: motor %d, width %u us", motor,
@@ -138,8 +133,7 @@ bool ScanAxisConfig(MINSTANCE inst, DidazIraDevice& device,
     for (int a = 0; a < kMcMaxAxes; ++a) {
         vexAxisInfo& axis = axes[size_t(a)];
         if (!axis.Init(inst, a, device)) {
-            vexlLog::Write(LOG_ERROR, "%serror retrieving axis %d info, axis cfg not set",
-                           kAxisPrefix, a);
+            vexlLog::Write(LOG_ERROR, "%serror retrieving axis %d info, axis cfg not set", kAxisPrefix, a);
             vexlLog::StatusLine(inst, "Unable to read " + AxisName(a) + " axis configuration");
             error = true;
             continue;
@@ -152,11 +146,10 @@ bool ScanAxisConfig(MINSTANCE inst, DidazIraDevice& device,
             if (slave.countsPerUnit == master.countsPerUnit &&
                 slave.maxVelocity == master.maxVelocity && slave.maxAccel == master.maxAccel)
                 continue;
-            vexlLog::Write(
-                LOG_ERROR,
-                "%saxis %d motor %d and %d mismatch, CountsPer %f/%f, MaxVel %f/%f, MaxAcc %f/%f",
-                kAxisPrefix, a, 0, i, master.countsPerUnit, slave.countsPerUnit, master.maxVelocity,
-                slave.maxVelocity, master.maxAccel, slave.maxAccel);
+            vexlLog::Write(LOG_ERROR,
+                           "%saxis %d motor %d and %d mismatch, CountsPer %f/%f, MaxVel %f/%f, MaxAcc %f/%f",
+                           kAxisPrefix, a, 0, i, master.countsPerUnit, slave.countsPerUnit,
+                           master.maxVelocity, slave.maxVelocity, master.maxAccel, slave.maxAccel);
             ShowSlaveMismatchBox(inst, axis, i);
             error = true;
         }

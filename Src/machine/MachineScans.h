@@ -16,7 +16,7 @@ class DidazIraDevice;
 
 // The plug-in's own per-motor settings.
 struct MotorOutputSettings {
-    std::array<int32_t, 4> stepDirMode{1, 1, 1, 1}; // 0 general outputs, 1 even, 2 odd pins
+    std::array<int32_t, 4> stepDirMode{1, 1, 1, 1};  // 0 general outputs, 1 even, 2 odd pins
     std::array<int32_t, 4> stepPolarity{};
     std::array<int32_t, 4> pulseWidthUs{5, 5, 5, 5};
 };
