@@ -244,7 +244,9 @@ TEST_F(HomingFirmwareTest, StartRefusesWithNothingQueuedOrTheMachineNotReady) {
     EXPECT_EQ(15, StatAt(now_).homing[0]) << "the disable failed the queued motor";
     EXPECT_EQ(9, StatusOf(HomeStart()));
     Enable();
-    ASSERT_EQ(0, StatusOf(HomeRequest(Homing{}))) << "a failed motor may be queued again";
+    EXPECT_EQ(3, StatusOf(HomeRequest(Homing{}))) << "a failed motor is released first";
+    ASSERT_EQ(0, StatusOf(HomeDone(Homing{})));
+    ASSERT_EQ(0, StatusOf(HomeRequest(Homing{}))) << "then it may be queued again";
     ASSERT_EQ(0, StatusOf(MoveRequest({Segment(1, 1, {0, 1, 0, 0})})));
     EXPECT_EQ(9, StatusOf(HomeStart())) << "the motion queue owns the motors";
     EXPECT_EQ(1, StatAt(now_).homing[0]);

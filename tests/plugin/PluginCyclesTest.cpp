@@ -198,7 +198,7 @@ TEST_P(PluginGantryFault, LeavesOnePositionPerAxisAndHomingAgainEndsSquare) {
     ASSERT_EQ(homing.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_NE(homing.get(), 0);
     EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
-    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1) << LogSince(mark);
     if (fault == GantryFault::SideFails) {
         // The master was stopped with its partner, short of its switch.
         EXPECT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
@@ -213,8 +213,9 @@ TEST_P(PluginGantryFault, LeavesOnePositionPerAxisAndHomingAgainEndsSquare) {
         << Text(board->Positions()) << LogSince(mark);
     ASSERT_TRUE(WaitFor([&] { return board->Positions() == PlannerSteps(); }, 10000))
         << "board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
-    if (GetParam().disables)
+    if (GetParam().disables) {
         ASSERT_TRUE(EnableAgain());
+    }
     EXPECT_TRUE(HostEnabled());
 
     ASSERT_EQ(Home(0), 0) << LogSince(mark);
