@@ -58,6 +58,8 @@ bool vexlControl::ScanDeviceConfig() {
         nfMutexLocker lock(m_axesLock);
         if (ScanAxisConfig(m_instanceValue, *m_device, m_axes))
             error = true;
+        if (m_motion)
+            m_motion->SetMotorMasters(AxisMotorMasters(m_axes));
     }
     ConfigureFeatures();
     if (ScanSpindleAndEncoder())

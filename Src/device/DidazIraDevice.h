@@ -164,7 +164,14 @@ public:
     int HomeQueueMotor(int motor);   // 0, 2, 4, 5 (on the home switch), 7, 19
     int HomeStartQueue();            // 0, 19, 107
     int HomeMotorDone(int motor);    // 0, 1, 4, 7, 19
+    // A slot the board may still hold (queued, homing, or ended and not
+    // released) is owed a motor-done when released here without one.
     void Homing_ReleaseMotor(int motor);
+    // Sends the motor-dones owed for free slots, so that the board neither
+    // refuses their motors' next queue request nor starts a motor that a
+    // request whose reply was lost left queued. False if one is still owed.
+    bool Homing_SettleReleases();
+    bool HomingReleaseOwed(int motor);
     bool HomingSlotInUse(int motor);
     std::array<uint8_t, proto::home::kSize> HomingPacket(int motor);
 
@@ -299,6 +306,12 @@ private:
         uint8_t inUse = 0;
         uint8_t queued = 0;  // never set: the board queues on receipt
         std::array<uint8_t, proto::home::kSize> packet{};
+        // The board may hold the motor: its queue request went out, and no
+        // motor-done has been acknowledged since.
+        bool onBoard = false;
+        // Released without the board's word: the motor-done still to send.
+        bool releaseOwed = false;
+        std::array<uint8_t, proto::home::kSize> owedPacket{};
     };
     std::mutex m_homingLock;
     std::array<HomingSlot, 4> m_homingSlots;

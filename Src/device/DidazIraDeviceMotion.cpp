@@ -4,6 +4,7 @@
 
 #include "DebugLog.h"
 #include "DidazIraDevice.h"
+#include "PacketStatusNames.h"
 #include "StatusNames.h"
 
 namespace {
@@ -18,12 +19,6 @@ void PutEntry(uint8_t* entry, int32_t id, int32_t line, const int32_t a[4], cons
         proto::PutI32(entry + proto::move::kDelta + 4 * m, a[m]);
         proto::PutI32(entry + proto::move::kVelocity + 4 * m, b[m]);
     }
-}
-
-// A status the board sent back, as opposed to one the host side made up
-// because the link failed.
-bool BoardRefused(int sts) {
-    return sts > 0 && sts != proto::PKT_TIMEOUT;
 }
 
 }  // namespace

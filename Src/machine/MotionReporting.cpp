@@ -129,10 +129,23 @@ void vexlMotion::WaitForTickSync(uint32_t pushed) {
 
 void vexlMotion::RequestStartSync() { m_syncOnStart = true; }
 
+void vexlMotion::SetMotorMasters(const MotorMasters& masters) {
+    nfMutexLocker lock(m_mutex);
+    m_masters = masters;
+}
+
+MotorMasters vexlMotion::Masters() {
+    nfMutexLocker lock(m_mutex);
+    return m_masters;
+}
+
 void vexlMotion::AdoptBoardPositions(const std::string& reason) {
     nfMutexLocker lock(m_mutex);
     for (int m = 0; m < kMotors; ++m)
         m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+    // Homing set the board's counters; a homing cut short leaves that to
+    // the stop sync that follows.
+    m_syncPos = SquareSlaves(m_device, m_syncPos, m_masters, false);
     vexlLog::Write(LOG_INFO, "%s, streaming from [%d,%d,%d,%d]", reason.c_str(), m_syncPos[0],
                    m_syncPos[1], m_syncPos[2], m_syncPos[3]);
     m_needSync = true;
@@ -193,8 +206,11 @@ void vexlMotion::StopSyncStep(bool deviceStopped) {
         vexlLog::Write(LOG_INFO, "%sdevice stopped, sync positions to Mach", "PluginMainLoop() ");
         m_stopSyncPending = false;
         nfMutexLocker lock(m_mutex);
-        for (int m = 0; m < kMotors; ++m) {
+        for (int m = 0; m < kMotors; ++m)
             m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+        // A homing cut short may have left a gantry's sides apart.
+        m_syncPos = SquareSlaves(m_device, m_syncPos, m_masters, false);
+        for (int m = 0; m < kMotors; ++m) {
             const int sts = m_device.SetMotorPos(m, m_syncPos[size_t(m)]);
             if (sts != 0)
                 vexlLog::Write(LOG_ERROR, "%sdev stop pos sync SetMotorPos() failed, sts %d (%s)",

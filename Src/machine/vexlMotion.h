@@ -11,6 +11,7 @@
 #include <string>
 
 #include "HostApi.h"
+#include "SlaveSquaring.h"
 #include "nfThread.h"
 
 class DidazIraDevice;
@@ -56,6 +57,11 @@ public:
                vexlExtraLog& motionLog, vexlExtraLog& positionLog, const vexlClock& clock);
     vexlMotion(const vexlMotion&) = delete;
     vexlMotion& operator=(const vexlMotion&) = delete;
+
+    // The gantries of the last axis scan: positions synchronised to the host
+    // give each slave its master's.
+    void SetMotorMasters(const MotorMasters& masters);
+    MotorMasters Masters();
 
     // The queue lengths per kind of motion, milliseconds.
     void SetBufferLengths(int jogMs, int gcodeMs);
@@ -163,6 +169,7 @@ private:
     int m_gcodeBufferMs = 250;
 
     Positions m_syncPos{};
+    MotorMasters m_masters = kNoMasters;
     // Set on the GUI and host threads, taken by the tick.
     std::atomic<bool> m_syncOnStart{false};
     std::atomic<bool> m_stopSyncPending{false};

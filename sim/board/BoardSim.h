@@ -72,6 +72,9 @@ struct FaultSpec {
     int oneIn = 0;
     int param = 0;    // Delay: milliseconds (0..60000); Runt: length (1..7)
     std::string text; // MsgBeforeReply: the message text
+    // Only replies to requests with this command code ("HOME" as a
+    // little-endian word) count and suffer; 0: replies to any request.
+    uint32_t command = 0;
 };
 
 // The last signal map the plug-in sent ("MAP "): per input role (motor 0..3
@@ -138,6 +141,7 @@ enum HomingCode : uint8_t {
     kHomingNotFound = 18,    // no switch within the maximum travel (ramped down)
     kHomingStopped = 19,     // STOP came (ramped down)
     kHomingNotReleased = 20, // the switch stayed active for the maximum travel (ramped down)
+    kHomingFault = 21,       // the motor's drive failed on request (stopped at once)
 };
 
 // Switches at physical step positions of a motor's axis.
@@ -295,6 +299,10 @@ public:
     // 0 (the default): no limit.
     void SetHomeTravel(uint32_t steps);
     uint32_t HomeTravel() const;
+    // The motor's homing fails now, as at a drive fault: it stops at once
+    // and reports kHomingFault; any other motor goes on. EINVAL for a motor
+    // outside 0..3, ESRCH for one that is not homing.
+    int FailHomingMotor(int motor);
     uint8_t HomingState(int motor) const; // 0 for a motor outside 0..3
     std::array<uint8_t, 4> HomingStates() const;
     int32_t PhysicalPosition(int motor) const; // 0 for a motor outside 0..3

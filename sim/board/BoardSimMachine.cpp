@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "HomingExecutor.h"
 #include "MachineInputs.h"
 #include "SignalMap.h"
 #include "SpindleSimulation.h"
@@ -80,6 +81,12 @@ void BoardSim::SetHomeTravel(uint32_t steps) {
 }
 uint32_t BoardSim::HomeTravel() const {
     return Machine(*impl_, [](MachineState& m) { return m.homing.maxTravel; });
+}
+
+int BoardSim::FailHomingMotor(int motor) {
+    if (!ValidMotor(motor))
+        return EINVAL;
+    return Machine(*impl_, [&](MachineState& m) { return FailOneHoming(m, motor) ? 0 : ESRCH; });
 }
 
 uint8_t BoardSim::HomingState(int motor) const {

@@ -125,6 +125,7 @@ constexpr Verb kVerbs[] = {
     {"quit", ControlOp::Quit},
     {"switch", ControlOp::Switch},
     {"home-travel", ControlOp::HomeTravel},
+    {"home-fail", ControlOp::HomeFail},
     {"probe", ControlOp::Probe},
     {"spindle-load", ControlOp::SpindleLoad},
     {"thread-rpm-low", ControlOp::ThreadRpmLow},
@@ -236,6 +237,16 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
         if (r = number(10, kMaxFaultCount, op == ControlOp::DropOneIn ? "K" : "N", &v); !r.ok)
             return r;
         c.number = uint32_t(v);
+        if (op == ControlOp::Drop && !rest.empty()) {
+            // A command code is four characters; "CFG " ends in its space.
+            std::string code(NextWord(rest));
+            if (code.size() == 3)
+                code += ' ';
+            if (code.size() != 4)
+                return Fail("drop: bad CODE '" + code + "' (four characters, e.g. HOME)");
+            c.command = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
+                        uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+        }
         break;
     case ControlOp::Reappear:
         if (!rest.empty()) {
@@ -304,6 +315,11 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
     }
     case ControlOp::HomeTravel:
         if (r = number(10, UINT32_MAX, "STEPS", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::HomeFail:
+        if (r = number(10, 3, "MOTOR (0..3)", &v); !r.ok)
             return r;
         c.number = uint32_t(v);
         break;

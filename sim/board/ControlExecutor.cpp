@@ -60,6 +60,7 @@ std::string Fault(BoardSim& board, const ControlCommand& c) {
         fault.count = int(c.number);
     }
     fault.param = c.value;
+    fault.command = c.command;
     const int rc = board.InjectFault(fault);
     return Result(rc, "fault set");
 }
@@ -216,6 +217,7 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
     case ControlOp::Switch:
     case ControlOp::SwitchesOff:
     case ControlOp::HomeTravel:
+    case ControlOp::HomeFail:
     case ControlOp::Probe:
     case ControlOp::ProbeOff:
     case ControlOp::SpindleLoad:

@@ -204,7 +204,7 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         if (answer.reply.empty() || silent) {
             reply = false;
         } else {
-            f = faults.Next(answer.isEcho);
+            f = faults.Next(answer.isEcho, len >= 4 ? proto::GetU32(data) : 0);
             faultsApplied += uint64_t(f.count);
             reply = !f.drop;
         }

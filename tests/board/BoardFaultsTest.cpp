@@ -162,6 +162,19 @@ TEST_F(BoardFaultsTest, CountedDropSpoilsExactlyN) {
     EXPECT_EQ(3u, board_->RequestCount(proto::kSTAT)) << "dropped requests were still read";
 }
 
+// A plan for one command lets the replies to others through and waits for
+// its own (a lost HOME reply while the status poll goes on).
+TEST_F(BoardFaultsTest, ADropForOneCommandWaitsForItsRequest) {
+    StartBoard();
+    FaultSpec fault = Fault(FaultKind::Drop);
+    fault.command = proto::Code("OUTP");
+    ASSERT_EQ(0, board_->InjectFault(fault));
+    EXPECT_TRUE(client_.Exchange(Request(proto::kSTAT)).has_value());
+    EXPECT_FALSE(client_.Exchange(OutpRequest(1, 0), kQuietMs).has_value());
+    EXPECT_TRUE(client_.Exchange(OutpRequest(1, 0)).has_value()) << "used up";
+    EXPECT_EQ(1u, board_->GetCounters().faultsApplied);
+}
+
 TEST_F(BoardFaultsTest, StaleEchoWaitsForAnEcho) {
     StartBoard();
     ASSERT_EQ(0, board_->InjectFault(Fault(FaultKind::StaleEcho)));

@@ -90,8 +90,9 @@ TEST_F(PluginCycles, ARackedGantryHomesEachMotorOnItsOwnSwitchAndEndsSquare) {
     EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
     // Each side stopped relative to its own switch: 400 steps apart.
     EXPECT_EQ(board->PhysicalPosition(0) - board->PhysicalPosition(3), 400);
-    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500 && board->Positions()[3] == 2500; }))
-        << Text(board->Positions());
+    ASSERT_TRUE(WaitFor([&] {
+        return board->Positions()[0] == 2500 && board->Positions()[3] == 2500;
+    })) << Text(board->Positions());
     Gcode("G21 G90 G1 X5 F3000");
     ExpectBoardAtPlanner("after a move of the gantry");
     EXPECT_EQ(board->Positions()[0], 5000);
@@ -102,7 +103,8 @@ TEST_F(PluginCycles, AnAxisWithoutAHomeSwitchIsRefusedAndDisabled) {
     StartMachine();
     EXPECT_NE(Home(0), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: X-axis homing error, missing or invalid home switch configuration") == 1;
+        return LastErrors(
+                   "VEXL: X-axis homing error, missing or invalid home switch configuration") == 1;
     }));
     EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && !board->Enabled(); }));
@@ -116,7 +118,7 @@ TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterw
     ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -400000), 0);
     auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
     ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
-    board->SetInputs(0x800);  // the e-stop button
+    board->SetInputs(0x800); // the e-stop button
     ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_NE(homing.get(), 0);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
@@ -125,11 +127,135 @@ TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterw
     EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
     board->SetInputs(0);
     ASSERT_TRUE(WaitFor([&] { return Signal(kSigEStop) == 0; }));
-    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, board->PhysicalPosition(0) - 1000), 0);
+    ASSERT_EQ(
+        board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, board->PhysicalPosition(0) - 1000), 0);
     Enable();
     ASSERT_EQ(Home(0), 0) << LogSince(mark);
     ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
     ExpectBoardAtPlanner("homed after the e-stop");
+}
+
+// A gantry's homing ended by a fault with its two sides apart (or a motor
+// left on the board): afterwards both motors stand at one count on the board
+// and in the host, and homing again squares the gantry with host and board
+// equal to the step.
+enum class GantryFault { SideFails, LostHomePositionReply, LinkSilent, LostQueueReply, EStop };
+
+struct GantryFaultCase {
+    const char* name;
+    GantryFault fault;
+    bool disables; // the fault turns the machine off
+};
+
+class PluginGantryFault : public PluginCycles,
+                          public ::testing::WithParamInterface<GantryFaultCase> {
+protected:
+    void DropNextReplyTo(uint32_t command) {
+        boardsim::FaultSpec fault;
+        fault.kind = boardsim::FaultKind::Drop;
+        fault.command = command;
+        ASSERT_EQ(board->InjectFault(fault), 0);
+    }
+    // Both sides on their way to their switches.
+    void WaitBothSeeking() {
+        ASSERT_TRUE(WaitFor([&] {
+            return board->PhysicalPosition(0) < -1000 && board->PhysicalPosition(3) < -1000;
+        }));
+    }
+};
+
+TEST_P(PluginGantryFault, LeavesOnePositionPerAxisAndHomingAgainEndsSquare) {
+    WireHomeX();
+    WireGantrySlave();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    ASSERT_EQ(board->SetSwitch(3, boardsim::SwitchRole::HomeBelow, -3400), 0);
+    const GantryFault fault = GetParam().fault;
+    if (fault == GantryFault::LostQueueReply)
+        DropNextReplyTo(proto::kHOME); // the master's queue request
+    if (fault == GantryFault::LostHomePositionReply)
+        DropNextReplyTo(proto::kSPOS); // the master's home position
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    switch (fault) {
+    case GantryFault::SideFails:
+        WaitBothSeeking();
+        ASSERT_EQ(board->FailHomingMotor(3), 0);
+        break;
+    case GantryFault::LinkSilent:
+        // The master past its switch and clearing it, the slave still on its way.
+        ASSERT_TRUE(WaitFor([&] { return board->HomingState(0) == boardsim::kHomingClearing; }));
+        board->SetSilent(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        board->SetSilent(false);
+        break;
+    case GantryFault::EStop:
+        WaitBothSeeking();
+        board->SetInputs(0x800);
+        break;
+    default:
+        break;
+    }
+    ASSERT_EQ(homing.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_NE(homing.get(), 0);
+    EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1) << LogSince(mark);
+    if (fault == GantryFault::SideFails) {
+        // The master was stopped with its partner, short of its switch.
+        EXPECT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
+        EXPECT_GT(board->PhysicalPosition(0), -3000);
+    }
+    if (fault == GantryFault::EStop) {
+        board->SetInputs(0);
+        ASSERT_TRUE(WaitFor([&] { return Signal(kSigEStop) == 0; }));
+    }
+    // One count for both sides, on the board and in the host.
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == board->Positions()[3]; }, 10000))
+        << Text(board->Positions()) << LogSince(mark);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions() == PlannerSteps(); }, 10000))
+        << "board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+    if (GetParam().disables) {
+        ASSERT_TRUE(EnableAgain());
+    }
+    EXPECT_TRUE(HostEnabled());
+
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    EXPECT_EQ(board->PhysicalPosition(0) - board->PhysicalPosition(3), 400) << "square";
+    ASSERT_TRUE(WaitFor([&] {
+        return board->Positions()[0] == 2500 && board->Positions()[3] == 2500;
+    })) << Text(board->Positions());
+    ExpectBoardAtPlanner("homed again");
+    Gcode("G21 G90 G1 X5 F3000");
+    ExpectBoardAtPlanner("after a move of the gantry");
+    EXPECT_EQ(board->Positions()[0], 5000);
+    EXPECT_EQ(board->Positions()[3], 5000);
+    EXPECT_EQ(Count("No synchronized position"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PluginGantryFault,
+    ::testing::Values(GantryFaultCase{"OneSideFailsMidRun", GantryFault::SideFails, false},
+                      GantryFaultCase{"HomePositionReplyLost", GantryFault::LostHomePositionReply,
+                                      true},
+                      GantryFaultCase{"LinkSilentTwoSeconds", GantryFault::LinkSilent, true},
+                      GantryFaultCase{"QueueReplyLost", GantryFault::LostQueueReply, true},
+                      GantryFaultCase{"EStopWhileBothSeek", GantryFault::EStop, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A second request for an axis that homes is refused and leaves the running
+// homing to end with its own result, reported once.
+TEST_F(PluginCycles, ASecondHomeRequestForAHomingAxisIsRefusedWithoutEndingIt) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -500; }));
+    EXPECT_NE(entry.asyncMsg(0, MSG_HOME_AXIS, 0, 0), 0);
+    ASSERT_EQ(homing.get(), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,"), 1);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
+    ExpectBoardAtPlanner("homed despite the second request");
 }
 
 // While an axis homes, a feed hold is ignored with a word to the user, a
@@ -142,7 +268,8 @@ TEST_F(PluginCycles, WhileHomingFeedHoldAndLimitsAreIgnoredAndCycleStopDisables)
     auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
     ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
     ASSERT_EQ(core->sim.FeedHold(0, 1), 0);
-    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Zentrel ignores FeedHold during homing") == 1; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return LastErrors("VEXL: Zentrel ignores FeedHold during homing") == 1; }));
     ASSERT_EQ(core->sim.FeedHold(0, 0), 0);
     SetSignal(kSigAxisMinus0, 1);
     SetSignal(kSigAxisMinus0, 0);
@@ -152,7 +279,8 @@ TEST_F(PluginCycles, WhileHomingFeedHoldAndLimitsAreIgnoredAndCycleStopDisables)
     EXPECT_EQ(Count("LIMIT X-- asserted"), 0);
     EXPECT_TRUE(HostEnabled());
     ASSERT_EQ(core->api.mcCntlCycleStop(0), 0);
-    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Converting CYCLE STOP into Mach Disable") == 1; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return LastErrors("VEXL: Converting CYCLE STOP into Mach Disable") == 1; }));
     ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_NE(homing.get(), 0);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && board->HomingState(0) == 0; }));
@@ -193,7 +321,9 @@ TEST_F(PluginCycles, AProbeThatNeverTouchesEndsAtItsTarget) {
     EXPECT_FALSE(board->Probe().triggered);
     EXPECT_EQ(Count("Reporting probe touch"), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return Count("Motors still, probe motion complete, no trigger, waiting for MSG_PROBE_DONE") >= 1;
+        return Count(
+                   "Motors still, probe motion complete, no trigger, waiting for MSG_PROBE_DONE") >=
+               1;
     })) << LogSince(mark);
     EXPECT_TRUE(HostEnabled());
 }
@@ -250,9 +380,8 @@ TEST_F(PluginCycles, AnRpmSourceWithoutItsInputKeepsTheMachineFromBeingEnabled) 
     Start();
     Configure();
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-    EXPECT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1; }));
     EXPECT_FALSE(board->Enabled());
 }
 
@@ -269,7 +398,9 @@ TEST_F(PluginCycles, EncoderEditsAreSentOrRefusedAsTheModeAndTheMpgAllow) {
     // Enabled, the count drives the MPG: refused, the register restored.
     ASSERT_EQ(core->api.mcRegSetValueLong(dro, 1000), 0);
     ASSERT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: Encoder is mapped to an MPG, disable Mach4 then change encoder value") == 1;
+        return LastErrors(
+                   "VEXL: Encoder is mapped to an MPG, disable Mach4 then change encoder value") ==
+               1;
     }));
     EXPECT_TRUE(WaitFor([&] { return RegValue(dro) == 0; }));
     EXPECT_EQ(board->Encoder(), 0);
@@ -364,7 +495,7 @@ TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
 TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
     StartLathe();
     ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
-    Gcode("G33 Z-20 K1");  // two seconds of thread
+    Gcode("G33 Z-20 K1"); // two seconds of thread
     ASSERT_TRUE(WaitFor([&] { return board->GetMotion().threading; }));
     board->SetThreadRpmLow(true);
     EXPECT_TRUE(WaitFor([&] { return Count("Got Threading RPM Low from device") >= 1; }));
@@ -375,7 +506,7 @@ TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
     EXPECT_EQ(LastErrors("VEXL: RPM too low, threading motion corrupt"), 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -402,9 +533,12 @@ TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach)
     }
     stop = true;
     rescans.join();
-    EXPECT_TRUE(WaitFor(
-        [&] { return Count("Calling mcAxisHomeCompleteWithStatus(0,") == kRequests; }, 10000))
-        << Count("Calling mcAxisHomeCompleteWithStatus(0,");
+    // A request that met the axis homing was refused without a completion.
+    auto ended = [&] {
+        return Count("Calling mcAxisHomeCompleteWithStatus(0,") +
+               Count("while the axis is homing, request refused");
+    };
+    EXPECT_TRUE(WaitFor([&] { return ended() == kRequests; }, 10000)) << ended();
     EXPECT_EQ(Count("Home request axis 0"), kRequests);
     // No request left a motor queued: the axis homes again.
     ASSERT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
@@ -412,4 +546,4 @@ TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach)
     ASSERT_EQ(Home(0), 0) << LogSince(mark);
 }
 
-}  // namespace
+} // namespace

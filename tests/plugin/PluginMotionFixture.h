@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "PluginIoFixture.h"
 
@@ -36,6 +37,21 @@ protected:
             return host == 1 && board->Enabled();
         })) << LogSince(mark);
     }
+    // After a fault that disabled: enabled again, as a user would, until
+    // host and board stay on (a poll that left before the enable may still
+    // carry the fault and turn the machine off once more).
+    bool EnableAgain() {
+        bool on = false;
+        for (int attempt = 0; attempt < 5 && !on; ++attempt) {
+            core->api.mcCntlEnable(0, 1);
+            WaitFor([&] { return board->Enabled(); }, 2000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int32_t host = 0;
+            core->api.mcCntlIsEnabled(0, &host);
+            on = host == 1 && board->Enabled();
+        }
+        return on;
+    }
     int32_t Gcode(const std::string& line) {
         char error[256] = "";
         int32_t rc = core->sim.Gcode(0, line.c_str(), ++gcodeLine, error, sizeof error);
@@ -46,7 +62,8 @@ protected:
     bool WaitStill(int timeoutMs = 20000) {
         if (core->sim.WaitIdle(0, timeoutMs) != 0)
             return false;
-        return WaitFor([&] { return board->DeviceStopped() && board->QueueDepth() == 0; }, timeoutMs);
+        return WaitFor([&] { return board->DeviceStopped() && board->QueueDepth() == 0; },
+                       timeoutMs);
     }
     std::array<int32_t, 4> PlannerSteps() {
         double counts[4] = {};
@@ -60,11 +77,12 @@ protected:
     void ExpectBoardAtPlanner(const char* when) {
         ASSERT_TRUE(WaitStill()) << when;
         EXPECT_TRUE(WaitFor([&] { return board->Positions() == PlannerSteps(); }, 3000))
-            << when << ": board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+            << when << ": board " << Text(board->Positions()) << ", planner "
+            << Text(PlannerSteps());
     }
     static std::string Text(const std::array<int32_t, 4>& p) {
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-               std::to_string(p[3]);
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+               "," + std::to_string(p[3]);
     }
     int32_t gcodeLine = 0;
 };

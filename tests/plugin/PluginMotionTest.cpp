@@ -163,18 +163,8 @@ TEST_P(PluginMotionFault, TheMachineStopsRecoversAndRunsAgain) {
     EXPECT_LT(board->Positions()[0], 30000) << "the move did not finish";
 
     // The board ran dry while the link was down and holds its underrun error
-    // until it is enabled again; a poll that left before the enable may still
-    // show it and turn the machine off once more, as it would for a user.
-    bool on = false;
-    for (int attempt = 0; attempt < 3 && !on; ++attempt) {
-        core->api.mcCntlEnable(0, 1);
-        WaitFor([&] { return board->Enabled(); }, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int32_t host = 0;
-        core->api.mcCntlIsEnabled(0, &host);
-        on = host == 1 && board->Enabled();
-    }
-    ASSERT_TRUE(on) << "enabled again";
+    // until it is enabled again.
+    ASSERT_TRUE(EnableAgain()) << "enabled again";
     Gcode("G1 X2 Y2");
     ExpectBoardAtPlanner("after the recovery");
     EXPECT_EQ(board->Positions()[0], 2000);
