@@ -56,6 +56,10 @@ struct ConfigDialogValues {
     bool indexToLog = false;
     bool timingToLog = false;
     bool encoderInputsToLog = false;
+
+    // The profile's device address: empty for the scan of the USB serial
+    // ports, else what the user typed (checked before OK is taken).
+    std::string deviceAddress;
 };
 
 // Everything the dialog shows besides the values, made by the controller
@@ -70,6 +74,8 @@ struct ConfigDialogFill {
     // Device Info, in the version report's order: host build, screen set,
     // device, serial number, plug-in, boot loader, firmware.
     std::array<std::string, 7> deviceInfo;
+    // Where the board in use is and how it was found, or why there is none.
+    std::string addressInUse;
     // A board whose model has expanded inputs is connected; the warning
     // (with its "** ERROR **\n" or "** WARNING **\n" heading, or empty).
     bool expandedInputsControls = false;

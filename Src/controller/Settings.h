@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "HostApi.h"
 
@@ -36,6 +37,11 @@ public:
     // "LastDevice" (default 1): -1 (or 255) stays unknown, a model code is
     // taken with bit 7 cleared; anything else is logged and gives the default.
     static int ReadLastDevice(MINSTANCE inst);
+    // "DeviceAddress" (default empty: the scan) as the profile holds it; the
+    // caller parses it (see DeviceAddress.h).
+    static std::string ReadDeviceAddress(MINSTANCE inst);
+    // Texts longer than this are cut when read (and so refused).
+    static constexpr int32_t kDeviceAddressBufferSize = 300;
 
     // Extra logs and log contents; flags are 0 or 1.
     int32_t enableMotionDebugLog = 0;
@@ -96,6 +102,12 @@ public:
     // Load leaves them alone (the controller reads them first), Save writes them.
     int32_t debugLevel = 0;
     int32_t debugDevice = 0;
+
+    // Where the board is: read at start-up, before Load; written back only
+    // when the configuration dialog changed it, so a text the start-up
+    // refused stays in the profile for the user to mend.
+    std::string deviceAddress;
+    bool deviceAddressChanged = false;
 
 private:
     void LoadMotors(MINSTANCE inst, int model);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Settings.h"
 
@@ -16,12 +17,16 @@ int32_t ReadInt(MINSTANCE inst, const char* key, int32_t defaultValue) {
 }
 
 std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText) {
-    char buf[kTextBufferSize] = {};
-    if (mcProfileGetString(inst, vexlSettings::kSection, key, buf, kTextBufferSize, defaultText) !=
-        kMcOk)
-        std::snprintf(buf, sizeof buf, "%s", defaultText);
-    buf[sizeof buf - 1] = '\0';
-    return std::string(buf, strnlen(buf, sizeof buf));
+    return ReadText(inst, key, defaultText, kTextBufferSize);
+}
+
+std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText, int32_t bufferSize) {
+    std::vector<char> buf(size_t(bufferSize > 0 ? bufferSize : 1), '\0');
+    if (mcProfileGetString(inst, vexlSettings::kSection, key, buf.data(), int32_t(buf.size()),
+                           defaultText) != kMcOk)
+        std::snprintf(buf.data(), buf.size(), "%s", defaultText);
+    buf.back() = '\0';
+    return std::string(buf.data(), strnlen(buf.data(), buf.size()));
 }
 
 // Results are not examined: a setting that cannot be written keeps the old

@@ -15,6 +15,8 @@ constexpr int32_t kTextBufferSize = 25;
 
 int32_t ReadInt(MINSTANCE inst, const char* key, int32_t defaultValue);
 std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText);
+// The same into a buffer of bufferSize characters (terminator included).
+std::string ReadText(MINSTANCE inst, const char* key, const char* defaultText, int32_t bufferSize);
 void WriteInt(MINSTANCE inst, const char* key, int32_t value);
 void WriteText(MINSTANCE inst, const char* key, const char* text);
 

@@ -56,6 +56,12 @@ void vexlSettings::Save(MINSTANCE inst, int deviceType, bool boardIdentified) co
         settingsprofile::WriteInt(inst, key, motorPulseWidth[motor]);
     }
     settingkeys::SaveKeys(*this, inst, {"StepDirCom", "RestartOutDelay", "RestartOutDuration"});
+    if (deviceAddressChanged)
+        settingsprofile::WriteText(inst, "DeviceAddress", deviceAddress.c_str());
+}
+
+std::string vexlSettings::ReadDeviceAddress(MINSTANCE inst) {
+    return settingsprofile::ReadText(inst, "DeviceAddress", "", kDeviceAddressBufferSize);
 }
 
 int vexlSettings::ReadLastDevice(MINSTANCE inst) {

@@ -74,6 +74,7 @@ VersionReportDevice ReadVersionReportDevice(DidazIraDevice* device) {
     values.type = device->GetDeviceType();
     values.pcbRev = device->GetPcbRev();
     values.port = device->Address();
+    values.fixedAddress = device->FixedAddress();
     values.serialNumber = device->GetSerialNumber();
     device->GetBootLoaderVersion(values.bootloader);
     device->GetFirmwareVersion(values.firmware);
@@ -88,6 +89,8 @@ VersionReport ComposeVersionReport(const std::string& machBuild, const std::stri
         report.screenSet = Printable(screenSet);
     report.device = GetDeviceTypeName(device.type) + " [" + GetPcbRevName(device.pcbRev) +
                     " PCB] on " + Printable(device.port);
+    if (device.fixedAddress)
+        report.device += " (fixed address)";
     report.pluginVersion = kVexlVersion;
     if (IsKnownDeviceType(device.type)) {
         report.serialNumber = Printable(device.serialNumber);

@@ -29,6 +29,7 @@ struct VersionReportDevice {
     int type = 255; // the board's type byte, 255 unknown
     int pcbRev = -1;
     std::string port = "NoDevice";
+    bool fixedAddress = false; // the port is the profile's, not the scan's
     std::string serialNumber;
     int bootloader[3] = {0, 0, 0};
     int firmware[3] = {0, 0, 0};

@@ -14,6 +14,7 @@
 #include "CommTimeouts.h"
 #include "ConfigDialogData.h"
 #include "ConfigurationSchedule.h"
+#include "DeviceAddress.h"
 #include "ExtraLog.h"
 #include "OutputSummary.h"
 #include "HostApi.h"
@@ -114,6 +115,16 @@ private:
     void FindDeviceType();
     int ConnectDevice();
     int IdentifyConnectedDevice();
+    // The board's address from the profile (vexlControlAddress.cpp): the
+    // scan, a fixed address, or a refused text.
+    int ScanAndConnect();
+    int ConnectFixedAddress(const DeviceAddress& address);
+    void RefuseDeviceAddress(const DeviceAddress& address);
+    void LogBoardAddress();
+    std::string AddressInUseText();
+    void ApplyAddressChoice(const std::string& chosen, vexlSettings& next);
+    // Status lines about where the board is, once the link is synchronised.
+    void ReportBoardAddress(int commState);
     void RegisterDevice();
     void RegisterPins();
     void RegisterRegisters();
@@ -202,6 +213,8 @@ private:
     int m_lastDeviceType = -1;
     int m_pcbRev = -1;
     bool m_bootLoaderRunning = false;
+    // The address the start-up used (the profile's, parsed).
+    DeviceAddress m_startAddress;
     // A firmware mismatch found at start-up, for the firmware update to act on.
     bool m_firmwareUpdatePending = false;
     // The configuration dialog is open (set on the GUI thread): a second

@@ -116,6 +116,8 @@ ConfigDialogFill vexlControl::BuildConfigDialogFill(ExpandedInputCPPlan& plan) {
     fill.values = ValuesOf(m_settings);
     fill.values.debugLevel = m_debugLevel;
     fill.values.debugDevice = m_debugDevice;
+    fill.values.deviceAddress = m_settings.deviceAddress;
+    fill.addressInUse = AddressInUseText();
     for (int m = 0; m < 4; ++m) {
         McMotorInfo info{};
         const int sts = mcMotorGetInfoStruct(m_instanceValue, m, &info);
@@ -173,6 +175,7 @@ void vexlControl::ApplyConfigDialog(const ConfigDialogValues& chosen,
     next.startupConfigDelay =
         InRange("StartupConfigDelay", chosen.startupConfigDelay, next.startupConfigDelay, 100, 1000);
     ApplyDebugChoices(chosen, next);
+    ApplyAddressChoice(chosen.deviceAddress, next);
 
     // The tick reads the settings under the same lock when it configures the board.
     {

@@ -184,6 +184,21 @@ void vexlControl::SaveSettings() {
 }
 
 int vexlControl::ConnectDevice() {
+    m_settings.deviceAddress = vexlSettings::ReadDeviceAddress(m_instanceValue);
+    m_startAddress = ParseDeviceAddress(m_settings.deviceAddress);
+    if (m_startAddress.kind == DeviceAddress::Kind::Invalid) {
+        RefuseDeviceAddress(m_startAddress);
+        return -1;
+    }
+    const int status =
+        m_startAddress.Fixed() ? ConnectFixedAddress(m_startAddress) : ScanAndConnect();
+    if (status != 0)
+        return -1;
+    LogBoardAddress();
+    return IdentifyConnectedDevice();
+}
+
+int vexlControl::ScanAndConnect() {
     vexlLog::Write(LOG_INFO, "Ignoring DevAdd from INI, forcing to '%s'", "COM");
     vexlLog::Write(LOG_INFO, "Scanning for device ports");
     DeviceScanResult scan;
@@ -215,9 +230,8 @@ int vexlControl::ConnectDevice() {
                     "Please plug in or check the USB cable and re-start Mach4.\n" + "\n" +
                     "Error message: " + name + "\n",
                 kVexlInitCaption);
-        return -1;
     }
-    return IdentifyConnectedDevice();
+    return status;
 }
 
 int vexlControl::IdentifyConnectedDevice() {

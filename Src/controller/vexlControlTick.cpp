@@ -230,6 +230,7 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         std::string name = CommsStatusName(state);
         if (state == CommsFoundDevice || state == CommsSyncd) {
             vexlLog::StatusLine(m_instanceValue, "Communication status '" + name + "'");
+            ReportBoardAddress(state);
         } else if (state == CommsError) {
             if (m_hostEnabled) {
                 DisableHost("enabled but have change in CommsError");
@@ -243,6 +244,8 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
     } else if (state > CommsSyncd && m_hostEnabled) {
         DisableHost("enabled but have CommsError");
         vexlLog::StatusLine(m_instanceValue, "Disabling Mach4, communication error");
+    } else if (state == CommsError) {
+        ReportBoardAddress(state);
     }
     if (state == CommsSyncd) {
         bool firstPending;

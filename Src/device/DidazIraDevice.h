@@ -127,6 +127,13 @@ public:
     // The link's address; the recovery changes it when the board comes back
     // under another COM name.
     std::string Address();
+    // The address is the user's (the profile's), not the scan's: the
+    // recovery opens it again as it is and looks for the board nowhere else.
+    void SetFixedAddress(bool fixed) { m_fixedAddress = fixed; }
+    bool FixedAddress() const { return m_fixedAddress; }
+    // A text for the user about the link that came up since the last call
+    // (another board answering where ours was); empty when there is none.
+    std::string TakeLinkNotice();
     int ConnectionType() const { return m_connType; }
     bool MachineEnabled() const { return m_enable; }
     // Counts the enables the board accepted: a status requested before the
@@ -281,6 +288,10 @@ private:
     std::string m_lostSerial;
     bool m_reopened = false;
     int m_reopenAttempts = 0;
+    // The foreign board last reported at a fixed address (resync thread only).
+    std::string m_foreignSerial;
+    std::atomic<bool> m_fixedAddress{false};
+    std::string m_linkNotice;  // guarded by m_statusMutex
 
     // Machine.
     std::atomic<bool> m_enable{false};

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ComNameRegistry.h"
 #include "DebugLog.h"
+#include "DeviceAddress.h"
 #include "DeviceScan.h"
 #include "DidazIraDevice.h"
 #include "StatusNames.h"
@@ -125,9 +126,13 @@ bool DidazIraDevice::ReopenLink() {
     if (m_lostSerial.empty() && IdentityValid())
         m_lostSerial = GetSerialNumber();
     const std::string oldAddress = Address();
+    // A COM name found by the scan is only where the board was: a known
+    // board is looked for by its serial number. A fixed address (and a
+    // board on TCP) is where the user says the board is.
+    const bool search = m_connType == ConnCOM && !m_lostSerial.empty() && !m_fixedAddress;
     // The first search is reported; later ones only in the detailed log.
     const int attempt = ++m_reopenAttempts;
-    if (attempt > kEagerSearches && attempt % kLaterSearchEvery != 0)
+    if (search && attempt > kEagerSearches && attempt % kLaterSearchEvery != 0)
         return false;
     const int level = attempt == 1 ? LOG_INFO : LOG_DEBUG;
     vexlLog::Write(level, "%sport %s gone, reopening", prefix, oldAddress.c_str());
@@ -135,10 +140,8 @@ bool DidazIraDevice::ReopenLink() {
         nfMutexLocker packet(m_packetMutex);
         m_transport->Disconnect();
     }
-    // Over TCP the address is the board's; a COM name is only where the
-    // board was, so a known board is looked for by its serial number.
     std::string address = oldAddress;
-    if (m_connType == ConnCOM && !m_lostSerial.empty()) {
+    if (search) {
         address = FindBoardPort(m_lostSerial);
         if (address.empty()) {
             vexlLog::Write(level, "%sboard S/N '%s' not found, retrying", prefix,
@@ -150,14 +153,11 @@ bool DidazIraDevice::ReopenLink() {
             vexlLog::Write(LOG_INFO, "%sboard S/N '%s' moved from %s to %s", prefix,
                            m_lostSerial.c_str(), oldAddress.c_str(), address.c_str());
     }
-    std::string open = address + ":115200";
-    if (m_connType != ConnCOM)
-        open = (address.size() > 4 ? address.substr(4) : std::string()) + ":" +
-               std::to_string(proto::kTcpService);
+    const std::string open = m_connType == ConnCOM ? address + ":115200" : SocketAddress(address);
     nfMutexLocker packet(m_packetMutex);
     if (int rc = m_transport->OpenComms(open); rc != 0) {
-        vexlLog::Write(LOG_ERROR, "%sreopening %s failed, %d (%s)", prefix, address.c_str(), rc,
-                       DeviceStatusName(rc).c_str());
+        vexlLog::Write(level == LOG_INFO ? LOG_ERROR : LOG_DEBUG, "%sreopening %s failed, %d (%s)",
+                       prefix, address.c_str(), rc, DeviceStatusName(rc).c_str());
         return false;
     }
     {
@@ -196,17 +196,58 @@ void DidazIraDevice::DisableRegainedBoard() {
 
 bool DidazIraDevice::SameBoardAnswers() {
     const char* prefix = "pgd::SyncThread ";
+    // Asking who answers must not make it ours: the identity of the board
+    // that left stays until that board is back.
+    struct Identity {
+        bool valid;
+        std::array<uint8_t, proto::kInfoReplySize> info;
+        int type;
+        std::string serial;
+        int pcbRev;
+    } before;
+    {
+        nfMutexLocker lock(m_statusMutex);
+        before = {m_identityValid, m_info, m_deviceType, m_serial, m_pcbRev};
+    }
+    auto restore = [&] {
+        nfMutexLocker lock(m_statusMutex);
+        m_identityValid = before.valid;
+        m_info = before.info;
+        m_deviceType = before.type;
+        m_serial = before.serial;
+        m_pcbRev = before.pcbRev;
+    };
     if (!DeviceInfo()) {
         vexlLog::Write(LOG_ERROR, "%sno identity from the reopened port", prefix);
+        restore();
         return false;
     }
     std::string serial = GetSerialNumber();
     if (!m_lostSerial.empty() && serial != m_lostSerial) {
-        vexlLog::Write(LOG_ERROR, "%sS/N '%s' answers at %s, not '%s'", prefix, serial.c_str(),
-                       Address().c_str(), m_lostSerial.c_str());
+        restore();
+        // Reported once for each board that shows up; the link stays down
+        // until ours is back, for its settings and positions are not this
+        // board's.
+        const bool first = serial != m_foreignSerial;
+        vexlLog::Write(first ? LOG_ERROR : LOG_DEBUG, "%sS/N '%s' answers at %s, not '%s'", prefix,
+                       serial.c_str(), Address().c_str(), m_lostSerial.c_str());
+        if (first) {
+            m_foreignSerial = serial;
+            nfMutexLocker lock(m_statusMutex);
+            m_linkNotice = "Device S/N '" + serial + "' at " + m_address +
+                           " is not the device S/N '" + m_lostSerial + "', not used";
+        }
         return false;
     }
+    m_foreignSerial.clear();
     return true;
+}
+
+std::string DidazIraDevice::TakeLinkNotice() {
+    nfMutexLocker lock(m_statusMutex);
+    std::string notice;
+    notice.swap(m_linkNotice);
+    return notice;
 }
 
 int DidazIraDevice::SyncComms() {

@@ -8,6 +8,7 @@
 
 #include "Crc32Stm32.h"
 #include "DebugLog.h"
+#include "DeviceAddress.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
 #include "InfoReply.h"
@@ -85,8 +86,7 @@ int DidazIraDevice::connect(const std::string& address) {
                 return proto::DEV_INIT_FAILED;
             m_transport = std::move(socket);
             m_transportCreated = true;
-            std::string host = address.size() > 4 ? address.substr(4) : std::string();
-            if (m_transport->OpenComms(host + ":" + std::to_string(proto::kTcpService)) != 0)
+            if (m_transport->OpenComms(SocketAddress(address)) != 0)
                 return proto::DEV_NOT_FOUND;
         } else if (strncasecmp(address.c_str(), "COM", 3) == 0) {
             m_connType = ConnCOM;

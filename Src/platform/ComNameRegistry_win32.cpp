@@ -43,10 +43,13 @@ std::string ComNameRegistry::QueryDevice(const std::string& name) const {
     return std::string(target, strnlen(target, kTargetChars));
 }
 
+// Every valid name is opened as "\\.\COMn", whatever driver is behind it
+// (or none: the open then fails with the system's own error).
 std::string ComNameRegistry::DevicePath(const std::string& name) const {
-    if (QueryDevice(name).empty())
+    const std::string canonical = CanonicalName(name);
+    if (canonical.empty())
         return {};
-    return kDeviceNamespace + CanonicalName(name);
+    return kDeviceNamespace + canonical;
 }
 
 int ComNameRegistry::Publish(const std::string& name, const std::string& target) const {

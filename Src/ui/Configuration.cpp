@@ -39,6 +39,9 @@ constexpr int kMachDirChars = 1024;
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(Configuration, wxPropertySheetDialog)
+    EVT_BUTTON(wxID_OK, Configuration::OnOk)
+    EVT_RADIOBUTTON(ID_ADDRESS_SCAN, Configuration::OnAddressChoice)
+    EVT_RADIOBUTTON(ID_ADDRESS_FIXED, Configuration::OnAddressChoice)
     EVT_BUTTON(ID_UPDATE_FIRMWARE, Configuration::OnUpdateFirmware)
     EVT_BUTTON(ID_SHOW_STATUS, Configuration::OnShowStatus)
     EVT_RADIOBOX(ID_PIN_OUT, Configuration::OnPinOut)

@@ -25,6 +25,7 @@ class wxSlider;
 class wxSpinCtrl;
 class wxStaticBox;
 class wxStaticText;
+class wxTextCtrl;
 
 class Configuration : public wxPropertySheetDialog {
 public:
@@ -43,6 +44,8 @@ public:
     void Fill(const ConfigDialogFill& fill, const ConfigDialogActions& actions);
     // The controls as the user left them.
     ConfigDialogValues Read() const;
+    // Whether the device address would be taken on OK; else why not.
+    bool CheckAddress(std::string* problem) const;
 
     // Motors 0..3, widths 5, 10 or 20 us; false (and nothing changed) else.
     bool SetStepPulseWidth(int motor, int width);
@@ -89,6 +92,7 @@ public:
 
 private:
     void BuildDeviceInfoPage();
+    void BuildAddressBox(wxWindow* page, wxSizer* sizer);
     void BuildMotorPage();
     void BuildFeaturePage();
     void BuildCloningPage();
@@ -102,6 +106,8 @@ private:
                       const wxString& note);
     void RelayoutPage(wxWindow* control);
 
+    void FillAddress(const ConfigDialogFill& fill);
+    std::string ReadAddress() const;
     void FillMotors(const ConfigDialogValues& values);
     void FillFeatures(const ConfigDialogFill& fill);
     void FillSpindle(const ConfigDialogFill& fill);
@@ -113,6 +119,8 @@ private:
     int SelectedEncoderMode() const;
     void RemovePage(wxPanel* page);
 
+    void OnAddressChoice(wxCommandEvent& event);
+    void OnOk(wxCommandEvent& event);
     void OnUpdateFirmware(wxCommandEvent& event);
     void OnShowStatus(wxCommandEvent& event);
     void OnPinOut(wxCommandEvent& event);
@@ -139,6 +147,11 @@ private:
     std::array<wxStaticText*, 7> m_infoValues{};
     wxButton* m_updateFirmware = nullptr;
     wxPanel* m_disabledWarning = nullptr;
+    wxStaticText* m_addressInUse = nullptr;
+    wxRadioButton* m_addressScan = nullptr;
+    wxRadioButton* m_addressFixed = nullptr;
+    wxTextCtrl* m_addressText = nullptr;
+    int m_boxInstance = 0;
 
     // Motor Config
     wxRadioBox* m_pinOut = nullptr;

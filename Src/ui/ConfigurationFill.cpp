@@ -57,6 +57,7 @@ void Configuration::Fill(const ConfigDialogFill& fill, const ConfigDialogActions
         m_disabledWarning->Hide();
     else
         m_updateFirmware->Disable();
+    FillAddress(fill);
 
     const ConfigDialogValues& v = fill.values;
     FillMotors(v);
@@ -195,6 +196,7 @@ void Configuration::FillEncoderAndDebug(const ConfigDialogValues& v) {
 
 ConfigDialogValues Configuration::Read() const {
     ConfigDialogValues v;
+    v.deviceAddress = ReadAddress();
     v.pinOut = m_pinOut->GetSelection();
     v.stepDirCommon = m_stepDirCommon->GetSelection();
     for (int m = 0; m < kMotorCount; ++m) {

@@ -109,4 +109,10 @@ enum ConfigurationId {
     ID_TIMING_TO_LOG = 10178,
     ID_ENCODER_INPUTS_TO_LOG = 10179,
     ID_RESTORE_DEFAULTS = 10180,
+
+    // Device Info: the device address.
+    ID_ADDRESS_IN_USE = 10200,
+    ID_ADDRESS_SCAN = 10201,
+    ID_ADDRESS_FIXED = 10202,
+    ID_ADDRESS_TEXT = 10203,
 };

@@ -58,6 +58,7 @@ void Configuration::BuildDeviceInfoPage() {
         grid->Add(m_infoValues[i], 0, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL | wxALL, 3);
     }
     sizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    BuildAddressBox(page, sizer);
 
     m_updateFirmware = new wxButton(page, ID_UPDATE_FIRMWARE, "&Update Device Firmware");
     sizer->Add(m_updateFirmware, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);

@@ -86,7 +86,7 @@ int BoardSim::StartSerial(int comNumber) {
         Impl& d = *impl_;
         if (d.pty.ComNumber() != 0)
             return EADDRINUSE;
-        int rc = d.pty.Open(comNumber, Config().comDirectory);
+        int rc = d.pty.Open(comNumber, Config().comDirectory, Config().deviceName);
         if (rc == 0)
             d.serial =
                 std::make_unique<Link>(Link::Kind::Serial, d.pty.MasterFd(), LargestRequest());
@@ -151,6 +151,16 @@ int BoardSim::ClosePort() {
         if (!d.pty.IsOpen() && !d.tcp.IsOpen())
             return ENOTCONN;
         d.DropLinks();
+        return 0;
+    });
+}
+
+int BoardSim::HangUp() {
+    return impl_->Call([this] {
+        Impl& d = *impl_;
+        if (!d.tcp.IsOpen())
+            return ENOTCONN;
+        d.clients.clear();
         return 0;
     });
 }

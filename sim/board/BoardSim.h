@@ -49,6 +49,11 @@ struct BoardConfig {
     int bootDelayMs = 1000;
     // Where the COM links go; empty: platform::ComNameRegistry's default.
     std::string comDirectory;
+    // The device node's name under "<COM dir>/devices/"; empty: "USBSER<nnn>",
+    // as the USB CDC driver names its ports. Another name ("Serial4", as
+    // Wine names every port) is a port of another driver, which the scan
+    // leaves alone and only a fixed address opens.
+    std::string deviceName;
 };
 
 // What goes wrong with replies, on request.
@@ -241,6 +246,9 @@ public:
     int StartTcp(uint16_t port, uint16_t* boundPort = nullptr);
     // Ends the serving thread, closes every link and removes the COM links.
     void Stop();
+    // Closes the TCP connections as a network fault would; the listener
+    // stays and takes the next connection. ENOTCONN without a listener.
+    int HangUp();
 
     // Where the port is published ("<COM dir>/COM<n>"), the USBSER link and
     // the pty slave behind it now; empty when not serving serial.

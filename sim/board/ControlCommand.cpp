@@ -118,6 +118,7 @@ constexpr Verb kVerbs[] = {
     {"runt", ControlOp::Runt},
     {"silent", ControlOp::Silent},
     {"close", ControlOp::Close},
+    {"hangup", ControlOp::HangUp},
     {"reappear", ControlOp::Reappear},
     {"clear", ControlOp::ClearFaults},
     {"record", ControlOp::Record},

@@ -26,6 +26,7 @@ enum class ControlOp {
     Runt,          // runt N [LENGTH]
     Silent,        // silent on|off
     Close,         // close
+    HangUp,        // hangup              (TCP connections only; the listener stays)
     Reappear,      // reappear [N]        (N: another COM number, 1..99)
     ClearFaults,   // clear
     Record,        // record FILE | record off

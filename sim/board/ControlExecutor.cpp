@@ -192,6 +192,8 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         return c.on ? "ok silent on" : "ok silent off";
     case ControlOp::Close:
         return Result(board.ClosePort(), "port closed");
+    case ControlOp::HangUp:
+        return Result(board.HangUp(), "connections closed");
     case ControlOp::Reappear:
         if (c.number != 0)
             return Result(board.Reappear(int(c.number)),

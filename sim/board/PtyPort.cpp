@@ -48,11 +48,13 @@ int CloseFd(int& fd) {
 
 } // namespace
 
-int PtyPort::Open(int comNumber, const std::string& comDirectory) {
+int PtyPort::Open(int comNumber, const std::string& comDirectory, const std::string& deviceName) {
     if (IsOpen() || comNumber_ != 0)
         return EALREADY;
-    if (comNumber < 1 || comNumber > 99)
+    if (comNumber < 1 || comNumber > 99 || deviceName.find('/') != std::string::npos ||
+        deviceName == "." || deviceName == "..")
         return EINVAL;
+    deviceName_ = deviceName;
     const platform::ComNameRegistry registry(comDirectory);
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute(registry.Directory(), ec);
@@ -70,7 +72,7 @@ void PtyPort::Name(int comNumber) {
     comNumber_ = comNumber;
     char name[32];
     std::snprintf(name, sizeof name, "USBSER%03d", comNumber);
-    usbPath_ = directory_ + "/devices/" + name;
+    usbPath_ = directory_ + "/devices/" + (deviceName_.empty() ? std::string(name) : deviceName_);
     comLinkPath_ = directory_ + "/" + ComName(comNumber);
 }
 
@@ -110,6 +112,7 @@ void PtyPort::Close() {
     Unplug();
     comNumber_ = 0;
     directory_.clear();
+    deviceName_.clear();
     usbPath_.clear();
     comLinkPath_.clear();
 }

@@ -21,7 +21,8 @@ public:
 
     // Creates the pty and publishes it as COM<comNumber> (1..99) in the
     // directory (empty: the registry's default). 0 or an errno value.
-    int Open(int comNumber, const std::string& comDirectory);
+    // deviceName names the device node under "devices/" (empty: USBSER<nnn>).
+    int Open(int comNumber, const std::string& comDirectory, const std::string& deviceName = {});
     // Closes the pty and removes the links, keeping the number and directory
     // for Renew.
     void Unplug();
@@ -48,6 +49,7 @@ private:
     int heldSlave_ = -1;
     int comNumber_ = 0;
     std::string directory_;
+    std::string deviceName_;
     std::string slavePath_;
     std::string usbPath_;
     std::string comLinkPath_;

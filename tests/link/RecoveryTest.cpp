@@ -221,6 +221,48 @@ TEST_F(LinkTest, RecoveryIgnoresAnotherBoardOnTheOldPortAndWaitsForItsOwn) {
     EXPECT_EQ(device.GetSerialNumber(), "A-100");
 }
 
+// At a fixed address the recovery opens that port again and searches
+// nowhere: another board answering there is reported once and not taken, and
+// the link comes back when its own board does.
+TEST_F(LinkTest, AtAFixedAddressAnotherBoardIsReportedAndTheOwnOneTakenBack) {
+    boardsim::BoardConfig mine;
+    mine.serialNumber = "A-100";
+    boardsim::BoardSim& board = AddBoard(4, mine);
+    DidazIraDevice device;
+    device.SetFixedAddress(true);
+    ASSERT_EQ(device.connect("com4"), 0);
+    ASSERT_EQ(device.GetCommsStatus(), CommsSyncd);
+    ASSERT_EQ(board.ClosePort(), 0);
+    EXPECT_FALSE(device.pgdUpdate());
+
+    boardsim::BoardConfig other;
+    other.serialNumber = "B-200";
+    boardsim::BoardSim& stranger = AddBoard(4, other);
+    std::string notice;
+    auto noticeCame = [&] {
+        if (notice.empty())
+            notice = device.TakeLinkNotice();
+        return !notice.empty();
+    };
+    ASSERT_TRUE(WaitUntil(noticeCame, 20s));
+    EXPECT_EQ(notice, "Device S/N 'B-200' at com4 is not the device S/N 'A-100', not used");
+    EXPECT_TRUE(device.IsCommError());
+    EXPECT_EQ(device.GetSerialNumber(), "A-100") << "the stranger's identity was adopted";
+    // Asked again and again, the stranger is reported only once.
+    const uint64_t asked = stranger.RequestCount(proto::kINFO);
+    ASSERT_TRUE(WaitUntil([&] { return stranger.RequestCount(proto::kINFO) > asked; }, 20s));
+    EXPECT_EQ(device.TakeLinkNotice(), "");
+
+    ASSERT_EQ(stranger.ClosePort(), 0);
+    ASSERT_EQ(board.Reappear(), 0);
+    std::vector<int> states = StatesUntilRecovered(device, 30s);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back(), CommsOK);
+    EXPECT_EQ(device.GetSerialNumber(), "A-100");
+    EXPECT_FALSE(Logged("not found, retrying")) << "a fixed address is not searched for";
+    EXPECT_FALSE(Logged("Found device type")) << "no port was probed";
+}
+
 // Asked to stop while it searches, the recovery ends at once.
 TEST_F(LinkTest, DisconnectEndsARecoveryThatIsStillSearching) {
     boardsim::BoardSim& board = AddBoard(4);

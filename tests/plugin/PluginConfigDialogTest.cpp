@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <wx/defs.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "ConfigDialogDriver.h"
@@ -537,3 +538,56 @@ TEST_F(PluginConfigDialog, ShutDownEndsTheDialogOrWaitsForItsOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Device Info page says where the board is; a typed address is checked
+// before OK is taken, and a good one is written for the next start (OK's box
+// says so) while the link in use goes on as it is.
+TEST_F(PluginConfigDialog, TheDeviceAddressIsCheckedOnOkAndTakenAtTheNextStart) {
+    struct AddressInProfile {
+        ~AddressInProfile() {
+            core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "DeviceAddress", "");
+        }
+    } restore;
+    StartBoard(kVexl157);
+    Start();
+    Configure();
+    const uint64_t identified = board->RequestCount(proto::kINFO);
+    OpenDialog();
+    EXPECT_EQ(cd::Read<std::string>([] { return cd::Label(ID_ADDRESS_IN_USE); }),
+              "COM3 (found by scan)");
+    EXPECT_TRUE(cd::Read<bool>([] { return cd::RadioValue(ID_ADDRESS_SCAN); }));
+    auto type = [](const char* text) {
+        return cd::Do([text] {
+            auto* field =
+                dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(ID_ADDRESS_TEXT, cd::Dialog()));
+            if (field == nullptr || !field->IsEnabled())
+                return false;
+            field->SetValue(text);
+            return true;
+        });
+    };
+    ASSERT_FALSE(type("COM7")) << "nothing to type while the scan is chosen";
+    ASSERT_TRUE(cd::Do([] { return cd::ClickRadio(ID_ADDRESS_FIXED); }));
+    ASSERT_TRUE(type("TCP:board:70000"));
+    ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
+    EXPECT_TRUE(WaitFor([] {
+        return Boxes().find("The device address 'TCP:board:70000' is not valid: TCP port must be a "
+                            "number from 1 to 65535") != std::string::npos;
+    })) << Boxes();
+    EXPECT_FALSE(cd::WaitOpen(false, 1000)) << "a refused address keeps the dialog open";
+
+    ASSERT_TRUE(type(" tcp:127.0.0.1:4000 "));
+    PressOk();
+    EXPECT_EQ(ProfileText("DeviceAddress"), "TCP:127.0.0.1:4000");
+    EXPECT_NE(
+        Boxes().find("The plug-in will use 'TCP:127.0.0.1:4000' when Mach4 is started again."),
+        std::string::npos)
+        << Boxes();
+    EXPECT_TRUE(LogHas(
+        "Device address set to 'TCP:127.0.0.1:4000' (was ''), used from the next start", mark));
+    EXPECT_EQ(board->RequestCount(proto::kINFO), identified) << "the link in use was left alone";
+}
+
+} // namespace

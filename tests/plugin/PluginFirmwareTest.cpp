@@ -190,4 +190,36 @@ TEST_F(PluginFirmware, AShutDownDuringADownloadStopsItCleanly) {
     EXPECT_EQ(WaitForWindow(kUpdateWindow, 2000, false), "");
 }
 
+// The board at a fixed COM address whose device is not the USB driver's (the
+// scan would pass it by): both reboots' reconnects open that port again.
+TEST_F(PluginFirmware, ABoardAtAFixedComAddressIsUpdatedThroughItsReboots) {
+    struct AddressInProfile {
+        explicit AddressInProfile(const char* text) { Write(text); }
+        ~AddressInProfile() { Write(""); }
+        static void Write(const char* text) {
+            core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "DeviceAddress", text);
+        }
+    } address("com6");
+    boardsim::BoardConfig config;
+    config.comDirectory = *dir + "/ComPorts";
+    config.deviceType = 3;
+    config.pcbRevision = 1;
+    config.firmware = {0, 59, 101};
+    config.deviceName = "Serial5";
+    auto board = std::make_unique<boardsim::BoardSim>(config);
+    ASSERT_EQ(board->StartSerial(6), 0);
+    Start();
+    EXPECT_TRUE(LogHas("Device at COM6 (fixed address)", mark));
+    ASSERT_EQ(WaitForWindow(kUpdateWindow, 10000, true), "");
+    ASSERT_EQ(Press("alt+d"), "");
+    ASSERT_TRUE(WaitFor([&] { return Boxes().find(kRestartBox) != std::string::npos; }, 40000))
+        << Boxes();
+    EXPECT_TRUE(RunsVersion(*board, 0, 60, 208));
+    EXPECT_EQ(board->BootLoaderState().reboots, 2u) << "into the boot loader and back";
+    EXPECT_TRUE(LogHas("FirmwareThread: reconnect into app device type 3 (VEXL-168)", mark));
+    EXPECT_FALSE(LogHas("Scanning for device ports", mark));
+    ASSERT_EQ(CloseWithEscape(), "");
+    Stop();
+}
+
 }  // namespace
