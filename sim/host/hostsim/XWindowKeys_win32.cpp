@@ -9,3 +9,7 @@ std::string WaitForWindow(const std::string& title, int32_t, bool) {
 std::string PressKeys(const std::string& title, const std::vector<KeyChord>&, int32_t) {
     return "window commands need the X display (Linux hostsim): \"" + title + "\"";
 }
+
+std::string FindWindowPlace(const std::string& title, int32_t, WindowPlace*) {
+    return "window commands need the X display (Linux hostsim): \"" + title + "\"";
+}
