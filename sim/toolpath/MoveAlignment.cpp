@@ -80,9 +80,9 @@ BoardClock BoardClockOnPlanner(const PlannerRecording& planner, const BoardRecor
         if (Moves(entries[i]) && running != entries[i].moveId) {
             running = entries[i].moveId;
             if (std::optional<double> at = finder.Next(*running)) {
-                if (offset)
-                    at = std::max(*at,
-                                  clock.seconds[i - 1] + own - double(entries[i - 1].ms) * kCycle);
+                const double previous = offset ? clock.seconds[i - 1] : 0.0;
+                if (offset && *at < previous + 0.5 * kCycle)
+                    at = previous + own - double(entries[i - 1].ms) * kCycle;
                 offset = *at - own;
                 if (!firstOffset) {
                     firstOffset = offset;
