@@ -147,3 +147,7 @@ std::string PressKeys(const std::string& title, const std::vector<KeyChord>& cho
     }
     return "";
 }
+
+std::string FindWindowPlace(const std::string& title, int32_t, WindowPlace*) {
+    return "window commands need the X display (Linux hostsim): \"" + title + "\"";
+}
