@@ -148,6 +148,8 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     }
     // Everything below reads this one reply.
     const StatusSnapshot status = m_device->GetStatus();
+    CheckBoardRestart(status);
+    WatchStatusForIncidents(status);
     // A fault reported before an enable that came while the status was on
     // its way is stale: that enable has acknowledged it; the next poll tells.
     if (status.systemError != 0 && m_device->EnableGeneration() == enables) {
@@ -190,6 +192,7 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
             m_motion->SyncWhileDisabled();
         }
     }
+    WatchMotionForIncidents();
 }
 
 // One line per change of the board's input or output word.
@@ -229,12 +232,15 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
             DisableHost(name);
             vexlLog::StatusLine(m_instanceValue, "Communication error '" + name + "'");
         }
+        if (state == CommsError || state == CommsNoDevice || state == CommsLostSync)
+            ReportIncident(IncidentCause::LinkLost, "communication state '" + name + "'");
         m_lastCommState = state;
     } else if (state > CommsSyncd && m_hostEnabled) {
         DisableHost("enabled but have CommsError");
         vexlLog::StatusLine(m_instanceValue, "Disabling Mach4, communication error");
     }
     if (state == CommsSyncd) {
+        m_linkRegained = true;
         bool firstPending;
         {
             nfMutexLocker lock(m_configLock);
@@ -281,6 +287,7 @@ void vexlControl::UpdatePollingStats() {
         vexlLog::Write(LOG_INFO, "%s%s min %.2f, avg %.2f, max %.2f, sstddev %.2f", kStats,
                        m_enabledPoll.Name().c_str(), m_enabledPoll.Min(), m_enabledPoll.Mean(),
                        m_enabledPoll.Max(), m_enabledPoll.SampleStdDev());
+        ReportLinkHealth();
         m_lastReportTime = now;
     }
 }

@@ -123,6 +123,8 @@ constexpr Verb kVerbs[] = {
     {"record", ControlOp::Record},
     {"status", ControlOp::Status},
     {"quit", ControlOp::Quit},
+    {"power-loss", ControlOp::PowerLoss},
+    {"latency", ControlOp::Latency},
     {"switch", ControlOp::Switch},
     {"home-travel", ControlOp::HomeTravel},
     {"probe", ControlOp::Probe},
@@ -234,6 +236,11 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
     case ControlOp::StaleEcho:
     case ControlOp::MsgBeforeAck:
         if (r = number(10, kMaxFaultCount, op == ControlOp::DropOneIn ? "K" : "N", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::Latency:
+        if (r = number(10, 60000000, "US (0..60000000)", &v); !r.ok)
             return r;
         c.number = uint32_t(v);
         break;

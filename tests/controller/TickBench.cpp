@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include "HostTree.h"
+#include "LogRecorder.h"
 #include "PluginEntryPoints.h"
 #include "PluginState.h"
+#include "DidazIraDevice.h"
 #include "vexlControl.h"
 
 
@@ -58,7 +60,17 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    // tick_bench [SECONDS] [--no-recorder]: the recorders of the incident
+    // reports off, to see what they cost.
+    int seconds = 60;
+    bool recorder = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-recorder")
+            recorder = false;
+        else
+            seconds = std::max(1, atoi(argv[i]));
+    }
+    vexlLogRecorder::SetEnabled(recorder);
     HostTree& tree = HostTree::Get();
     const std::string comDir = tree.Dir() + "/ComPorts";
     const std::string control = tree.Dir() + "/board.sock";
@@ -108,9 +120,10 @@ int main(int argc, char** argv) {
         if (control0 != nullptr) {
             const TickTiming& work = control0->TickWorkTimes();
             bool enabled = control0->HostEnabled();
-            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes\n", wall,
-                   enabled ? "enabled" : "NOT enabled",
-                   (unsigned long long)(work.Count() - ticksBefore), toggles);
+            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes, recorder %s\n",
+                   wall, enabled ? "enabled" : "NOT enabled",
+                   (unsigned long long)(work.Count() - ticksBefore), toggles,
+                   recorder ? "on" : "off");
             printf("tick work time: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                    work.PercentileMicros(0.5) / 1000.0, work.PercentileMicros(0.99) / 1000.0,
                    work.MaxMicros() / 1000.0);
@@ -119,6 +132,11 @@ int main(int argc, char** argv) {
                    control0->AllPollStats().Mean(), control0->AllPollStats().Max());
             printf("host process CPU: %.2f s in %.1f s = %.2f %% of one core\n", cpu, wall,
                    100.0 * cpu / wall);
+            if (DidazIraDevice* device = control0->Device())
+                printf("recorder memory: log lines %zu bytes, packets %zu bytes, status %zu "
+                       "bytes\n",
+                       vexlLogRecorder::BytesHeld(), device->Recorder().BytesHeld(),
+                       StatusRecorder::BytesHeld());
             rc = enabled ? 0 : 1;
         }
         mcPluginCleanup(0);
