@@ -13,14 +13,14 @@ namespace vexlLogRecorder {
 namespace {
 
 struct Ring {
-    std::mutex lock;  // guards everything below
+    std::mutex lock; // guards everything below
     std::array<Line, kSlots> slots;
     size_t next = 0;
     size_t count = 0;
 };
 
 Ring& TheRing() {
-    static Ring* ring = new Ring;  // lives as long as the module: threads log until the end
+    static Ring* ring = new Ring; // lives as long as the module: threads log until the end
     return *ring;
 }
 
@@ -32,10 +32,14 @@ int64_t WallMs() {
 
 std::atomic<bool> gEnabled{true};
 
-}  // namespace
+} // namespace
 
-void SetEnabled(bool on) { gEnabled = on; }
-bool Enabled() { return gEnabled; }
+void SetEnabled(bool on) {
+    gEnabled = on;
+}
+bool Enabled() {
+    return gEnabled;
+}
 
 void Record(int level, const char* text) {
     if (!gEnabled)
@@ -84,4 +88,4 @@ void Clear() {
     r.count = 0;
 }
 
-}  // namespace vexlLogRecorder
+} // namespace vexlLogRecorder

@@ -12,8 +12,8 @@
 namespace vexlLogRecorder {
 
 struct Line {
-    int64_t monoNs = 0;   // the monotonic clock, for windows
-    int64_t wallMs = 0;   // milliseconds since 1970, for the reader
+    int64_t monoNs = 0; // the monotonic clock, for windows
+    int64_t wallMs = 0; // milliseconds since 1970, for the reader
     int level = 0;
     std::string text;
 };
@@ -36,4 +36,4 @@ size_t BytesHeld();
 // Tests: forget every line.
 void Clear();
 
-}  // namespace vexlLogRecorder
+} // namespace vexlLogRecorder

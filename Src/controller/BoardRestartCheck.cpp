@@ -5,7 +5,7 @@ namespace {
 
 constexpr int32_t kQueueEntries = 1024;
 
-}  // namespace
+} // namespace
 
 bool BoardRestartCheck::Observe(const StatusSnapshot& status, bool linkRegained) {
     if (!status.valid)

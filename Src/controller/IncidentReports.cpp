@@ -63,11 +63,12 @@ std::string DateText(int64_t wallMs) {
 bool IsReportName(const std::string& name) {
     const std::string prefix = kIncidentPrefix;
     const std::string suffix = kIncidentSuffix;
-    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+    return name.size() > prefix.size() + suffix.size() &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-}  // namespace
+} // namespace
 
 const char* IncidentCauseName(IncidentCause cause) {
     switch (cause) {
@@ -87,6 +88,8 @@ const char* IncidentCauseName(IncidentCause cause) {
         return "board restarted";
     case IncidentCause::SystemError:
         return "board system error";
+    case IncidentCause::MotionAborted:
+        return "motion aborted";
     case IncidentCause::UserRequest:
         return "requested by the user";
     case IncidentCause::Count:
@@ -217,10 +220,11 @@ std::string IncidentReporter::Compose(const Pending& p, int64_t toNs) const {
             char line[256];
             std::snprintf(line, sizeof line,
                           "%+lld\t%lu\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld\t0x%04x\t%ld\t0x%08lx\n",
-                          (long long)((r.monoNs - p.monoNs) / 1000000), (unsigned long)r.deviceTimeMs,
-                          (long)r.positions[0], (long)r.positions[1], (long)r.positions[2],
-                          (long)r.positions[3], (long)r.freeEntries, (long)r.moveId,
-                          unsigned(r.flags), (long)r.systemError, (unsigned long)r.inputs);
+                          (long long)((r.monoNs - p.monoNs) / 1000000),
+                          (unsigned long)r.deviceTimeMs, (long)r.positions[0], (long)r.positions[1],
+                          (long)r.positions[2], (long)r.positions[3], (long)r.freeEntries,
+                          (long)r.moveId, unsigned(r.flags), (long)r.systemError,
+                          (unsigned long)r.inputs);
             out << line;
         }
     }

@@ -30,6 +30,7 @@ enum class IncidentCause {
     StopSync,
     BoardRestart,
     SystemError,
+    MotionAborted,
     UserRequest,
     Count,
 };
@@ -40,7 +41,7 @@ constexpr const char* kIncidentPrefix = "VEXL-incident-";
 constexpr const char* kIncidentSuffix = ".txt";
 
 struct IncidentSources {
-    std::string folder;  // where the files go, with its trailing separator
+    std::string folder; // where the files go, with its trailing separator
     // Taken when the incident is reported, on the reporting thread.
     std::function<std::string()> identity;
     std::function<std::string()> settings;
@@ -91,7 +92,7 @@ private:
 
     IncidentSources m_sources;
     std::atomic<bool> m_enabled{true};
-    std::mutex m_lock;  // guards everything below
+    std::mutex m_lock; // guards everything below
     std::condition_variable m_wake;
     std::deque<Pending> m_pending;
     std::array<int64_t, size_t(IncidentCause::Count)> m_lastNs{};

@@ -31,7 +31,7 @@ public:
     static constexpr size_t BytesHeld() { return sizeof(std::array<StatusRow, kRows>); }
 
 private:
-    mutable std::mutex m_lock;  // guards everything below
+    mutable std::mutex m_lock; // guards everything below
     std::array<StatusRow, kRows> m_rows{};
     size_t m_next = 0;
     size_t m_count = 0;

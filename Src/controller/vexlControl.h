@@ -12,6 +12,7 @@
 #include "BoardRestartCheck.h"
 #include "ChargePumpPlan.h"
 #include "IncidentReports.h"
+#include "RoundTrips.h"
 #include "StatusRecorder.h"
 #include "CommTimeouts.h"
 #include "ConfigDialogData.h"
@@ -118,6 +119,7 @@ private:
     void CheckBoardRestart(const StatusSnapshot& status);
     void WatchStatusForIncidents(const StatusSnapshot& status);
     void WatchMotionForIncidents();
+    void ReportMachineFault(const std::string& reason);
     void ReportLinkHealth();
     void OpenDebugLog();
     void WriteBanner();

@@ -19,7 +19,7 @@ constexpr const char* kRestartBox =
     "machine stands, so the positions Mach4 shows are not the machine's.\n\n"
     "The machine must be homed again before it moves.";
 
-}  // namespace
+} // namespace
 
 void vexlControl::CheckBoardRestart(const StatusSnapshot& status) {
     const bool regained = m_linkRegained.exchange(false);

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kUnderrunError = 7;
 constexpr int32_t kQueueEntries = 1024;
 
-}  // namespace
+} // namespace
 
 void vexlControl::StartIncidentReports() {
     IncidentSources sources;
@@ -61,12 +61,12 @@ void vexlControl::WatchStatusForIncidents(const StatusSnapshot& status) {
     if (status.systemError != m_lastSystemError) {
         if (status.systemError == kUnderrunError) {
             ++m_underruns;
-            ReportIncident(IncidentCause::Underrun, "device system error 7 (" +
-                                                        status.systemErrorText + ")");
+            ReportIncident(IncidentCause::Underrun,
+                           "device system error 7 (" + status.systemErrorText + ")");
         } else if (status.systemError != 0) {
-            ReportIncident(IncidentCause::SystemError,
-                           "device system error " + std::to_string(status.systemError) + " (" +
-                               status.systemErrorText + ")");
+            ReportIncident(IncidentCause::SystemError, "device system error " +
+                                                           std::to_string(status.systemError) +
+                                                           " (" + status.systemErrorText + ")");
         }
         m_lastSystemError = status.systemError;
     }
@@ -80,6 +80,15 @@ void vexlControl::WatchStatusForIncidents(const StatusSnapshot& status) {
         if (depth < m_queueLowSinceStart)
             m_queueLowSinceStart = depth;
     }
+}
+
+// A machine function gave up and turns the machine off: homing and probing
+// failures are their own cause, anything else aborted the motion.
+void vexlControl::ReportMachineFault(const std::string& reason) {
+    const bool cycle =
+        reason.find("Home") != std::string::npos || reason.find("homing") != std::string::npos ||
+        reason.find("Probe") != std::string::npos || reason.find("probe") != std::string::npos;
+    ReportIncident(cycle ? IncidentCause::HomingOrProbe : IncidentCause::MotionAborted, reason);
 }
 
 void vexlControl::WatchMotionForIncidents() {
@@ -121,8 +130,9 @@ void vexlControl::ReportLinkHealth() {
         m_lowQueueWarned = true;
         vexlLog::Write(LOG_WARNING,
                        "Link health: the board's queue fell to %d entries, under a quarter of "
-                       "the %d-entry lookahead; the link is slow for this motion buffer: choose "
-                       "the larger motion buffer (configuration dialog, Performance page)",
+                       "the %d-entry lookahead; the link is slow for this motion buffer: raise "
+                       "the G-Code or Jog Motion Buffer (configuration dialog, Performance "
+                       "Settings page)",
                        low, lookahead);
     }
 }

@@ -329,4 +329,7 @@ bool vexlControl::MachineEnabled() {
     return m_hostEnabled && m_device && m_device->MachineEnabled();
 }
 
-void vexlControl::DisableMachine(const std::string& reason) { DisableHost(reason); }
+void vexlControl::DisableMachine(const std::string& reason) {
+    ReportMachineFault(reason);
+    DisableHost(reason);
+}

@@ -87,6 +87,9 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     // The board's identity is read once per tick; it changes only when the
     // link is re-established.
     const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;
+    // A board in its boot loader restarts on purpose (a firmware update).
+    if (IsBootLoaderType(type))
+        m_restartCheck.Forget();
     if (IsApplicationType(type) && usable) {
         if (configDue || reconfigure)
             UpdateDeviceConfiguration(type);
@@ -176,8 +179,12 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
-    if (m_motion && m_motion->StopSyncPending())
+    if (m_motion && m_motion->StopSyncPending()) {
         m_motion->StopSyncStep(status.DeviceStopped());
+        // Ended without the board stopped: the wait gave up.
+        if (!m_motion->StopSyncPending() && !status.DeviceStopped())
+            ReportIncident(IncidentCause::StopSync, "no device stop for the position sync");
+    }
     if (ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
         if (m_motionDeviceActive)

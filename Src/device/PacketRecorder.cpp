@@ -43,7 +43,7 @@ PacketLogTime TimeOf(int64_t wallMs) {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 PacketRecorder::PacketRecorder() : m_ring(kBytes) {}
 
@@ -126,8 +126,17 @@ std::vector<uint8_t> PacketRecorder::LogImage(int64_t fromNs, int64_t toNs) cons
     const int64_t firstWall = kept.empty() ? WallMs() : kept.front().wall;
     const PacketLogTime start = TimeOf(firstWall);
     std::vector<uint8_t> image = BuildPacketLogHeader(PacketLogDateText(start), start, firstMono);
+    size_t total = image.size();
     for (const Kept& k : kept)
-        BuildPacketLogRecord(k.bytes.data(), k.bytes.size(), TimeOf(k.wall), k.mono, image);
+        total += 4 + kPacketLogRecordOverhead + k.bytes.size();
+    image.reserve(total);
+    // The zone of the first record serves the few seconds the image spans.
+    PacketLogTime t = start;
+    for (const Kept& k : kept) {
+        t.seconds = k.wall / 1000;
+        t.millis = uint16_t(k.wall % 1000);
+        BuildPacketLogRecord(k.bytes.data(), k.bytes.size(), t, k.mono, image);
+    }
     return image;
 }
 

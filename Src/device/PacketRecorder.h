@@ -34,10 +34,10 @@ private:
     void Get(size_t at, void* data, size_t n) const;
     void DropOldest();
 
-    mutable std::mutex m_lock;  // guards everything below
+    mutable std::mutex m_lock; // guards everything below
     std::vector<uint8_t> m_ring;
-    size_t m_head = 0;  // where the next record goes
-    size_t m_tail = 0;  // the oldest record
+    size_t m_head = 0; // where the next record goes
+    size_t m_tail = 0; // the oldest record
     size_t m_used = 0;
     // The exchange open now: its command and when its request left.
     uint32_t m_openCode = 0;

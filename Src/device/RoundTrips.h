@@ -23,7 +23,7 @@ public:
     void Reset() { *this = RoundTrips{}; }
 
 private:
-    std::array<uint32_t, kBins + 1> m_bins{};  // the last bin: everything longer
+    std::array<uint32_t, kBins + 1> m_bins{}; // the last bin: everything longer
     uint64_t m_count = 0;
     int64_t m_maxNs = 0;
 };

@@ -30,7 +30,7 @@ StatusSnapshot Status(uint32_t clockMs, std::array<int32_t, 4> positions, bool s
     s.deviceTimeMs = clockMs;
     s.positions = positions;
     s.freeEntries = freeEntries;
-    s.flags = stopped ? 0x2000 : 0;  // bit 13: device stopped
+    s.flags = stopped ? 0x2000 : 0; // bit 13: device stopped
     return s;
 }
 
@@ -48,8 +48,7 @@ TEST(BoardRestartCheck, TellsARestartFromABoardThatCameBack) {
          true, true},
         {"clock went back without a gap", Status(5000, {0, 0, 0, 0}), Status(10, {0, 0, 0, 0}),
          false, true},
-        {"clock wrapped", Status(0xFFFFFFF0u, {1, 0, 0, 0}), Status(5, {1, 0, 0, 0}), false,
-         false},
+        {"clock wrapped", Status(0xFFFFFFF0u, {1, 0, 0, 0}), Status(5, {1, 0, 0, 0}), false, false},
         {"counters zeroed across the gap", Status(100, {12000, 7000, 0, 0}),
          Status(40000, {0, 0, 0, 0}), true, true},
         {"counters moved while it ran its queue", Status(100, {12000, 7000, 0, 0}, false, 900),
@@ -78,12 +77,12 @@ TEST(RoundTrips, PercentilesAndMaximum) {
     RoundTrips trips;
     EXPECT_EQ(trips.Summary().count, 0u);
     for (int i = 0; i < 98; ++i)
-        trips.Add(1'020'000);  // 1.02 ms
+        trips.Add(1'020'000); // 1.02 ms
     trips.Add(2'600'000);
-    trips.Add(250'000'000);  // beyond the last bin
+    trips.Add(250'000'000); // beyond the last bin
     const RoundTripSummary s = trips.Summary();
     EXPECT_EQ(s.count, 100u);
-    EXPECT_NEAR(s.p50Ms, 1.05, 1e-9);  // the bin's upper edge
+    EXPECT_NEAR(s.p50Ms, 1.05, 1e-9); // the bin's upper edge
     EXPECT_NEAR(s.p99Ms, 2.65, 1e-9);
     EXPECT_NEAR(s.maxMs, 250.0, 1e-9);
 }
@@ -104,7 +103,7 @@ TEST(PacketRecorder, ReadsBackAsThePacketlogProgramPrintsIt) {
     const auto ack = Packet("OUTP", 0, 8);
     const auto stat = Packet("STAT", 0, 8);
     auto reply = Packet("STAT", 0xA5, 88);
-    reply[36] = 7;  // system error 7
+    reply[36] = 7; // system error 7
     recorder.Record(out.data(), out.size(), true);
     recorder.Record(ack.data(), ack.size(), false);
     recorder.Record(stat.data(), stat.size(), true);
@@ -125,7 +124,8 @@ TEST(PacketRecorder, ReadsBackAsThePacketlogProgramPrintsIt) {
     std::ostringstream shared;
     packetlog::PrintPacketLog(log, packetlog::ProgramOptions{}, shared);
     EXPECT_EQ(shared.str(), program.str());
-    EXPECT_NE(shared.str().find("> OUTP  12 outputs=0x00000005"), std::string::npos) << shared.str();
+    EXPECT_NE(shared.str().find("> OUTP  12 outputs=0x00000005"), std::string::npos)
+        << shared.str();
     EXPECT_NE(shared.str().find("< STAT  88 inputs=0x000000a5"), std::string::npos);
     EXPECT_NE(shared.str().find("sysErr=7"), std::string::npos);
     EXPECT_EQ(recorder.TakeRoundTrips().count, 2u);
@@ -251,4 +251,4 @@ TEST(IncidentRecorderConcurrency, RecordingWhileAReportReads) {
         w.join();
 }
 
-}  // namespace
+} // namespace

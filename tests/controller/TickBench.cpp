@@ -5,6 +5,7 @@
 //   tick_bench [SECONDS]   (default 60)
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "HostTree.h"
 #include "LogRecorder.h"
+#include "PacketRecorder.h"
+#include "StatusRecorder.h"
 #include "PluginEntryPoints.h"
 #include "PluginState.h"
 #include "DidazIraDevice.h"
@@ -55,6 +58,42 @@ std::string BoardCommand(const std::string& socketPath, const std::string& comma
 bool Exists(const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0;
+}
+
+// What recording costs on the tick, measured apart from the link's own
+// waits (which dominate the tick's wall time on a busy machine): each
+// recorder's call timed over many calls, times the calls a tick makes.
+void PrintRecorderCost(double packetsPerTick) {
+    constexpr int kCalls = 200000;
+    const bool was = vexlLogRecorder::Enabled();
+    vexlLogRecorder::SetEnabled(true);
+    auto perCall = [](auto&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            call(i);
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               kCalls;
+    };
+    auto packets = std::make_unique<PacketRecorder>();
+    uint8_t stat[88] = {'S', 'T', 'A', 'T'};
+    const double packetNs = perCall([&](int i) { packets->Record(stat, sizeof stat, i % 2 == 0); });
+    StatusRecorder statuses;
+    StatusSnapshot status;
+    status.valid = true;
+    const double statusNs = perCall([&](int) { statuses.Record(status); });
+    char line[1024];
+    const double lineNs = perCall([&](int i) {
+        snprintf(line, sizeof line, "Packet received '%s', sts %d%s, len %d", "STAT", 0, "", 88 + i % 2);
+        vexlLogRecorder::Record(6, line);
+    });
+    // Per tick: the packets both ways, one status, and about one log line
+    // per packet (the PACKET level's) plus a few.
+    const double tickNs = packetsPerTick * packetNs + statusNs + (packetsPerTick + 3) * lineNs;
+    printf("recorder cost: packet %.0f ns, status %.0f ns, log line %.0f ns per call; "
+           "%.1f packets a tick: %.4f ms per tick\n",
+           packetNs, statusNs, lineNs, packetsPerTick, tickNs / 1e6);
+    vexlLogRecorder::SetEnabled(was);
 }
 
 }  // namespace
@@ -132,11 +171,16 @@ int main(int argc, char** argv) {
                    control0->AllPollStats().Mean(), control0->AllPollStats().Max());
             printf("host process CPU: %.2f s in %.1f s = %.2f %% of one core\n", cpu, wall,
                    100.0 * cpu / wall);
-            if (DidazIraDevice* device = control0->Device())
+            if (DidazIraDevice* device = control0->Device()) {
                 printf("recorder memory: log lines %zu bytes, packets %zu bytes, status %zu "
                        "bytes\n",
                        vexlLogRecorder::BytesHeld(), device->Recorder().BytesHeld(),
                        StatusRecorder::BytesHeld());
+                const uint64_t ticks = work.Count() - ticksBefore;
+                const double exchanges =
+                    double(device->Recorder().RoundTripsSinceStart().count) / double(ticks);
+                PrintRecorderCost(2.0 * exchanges);
+            }
             rc = enabled ? 0 : 1;
         }
         mcPluginCleanup(0);

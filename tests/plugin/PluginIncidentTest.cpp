@@ -110,8 +110,10 @@ TEST_F(PluginIncident, BoardThatLostItsPowerWhileUnpluggedIsToldAndReported) {
     board->PowerLoss();
     ASSERT_EQ(board->Reappear(), 0);
     EXPECT_TRUE(WaitFor(
-        [&] { return LastErrors("VEXL: The board restarted (power lost?): home the machine "
-                                "before it moves") == 1; },
+        [&] {
+            return LastErrors("VEXL: The board restarted (power lost?): home the machine "
+                              "before it moves") == 1;
+        },
         20000))
         << LogSince(mark);
     std::ifstream boxes(BoxFile());
@@ -155,7 +157,8 @@ TEST_F(PluginIncident, UnderrunWritesAReportWithThePacketsAroundIt) {
     EXPECT_TRUE(std::any_of(stats.begin(), stats.end(), [&](const std::string& l) {
         return l.find("sysErr=7") != std::string::npos && l.find(pos) != std::string::npos;
     })) << report;
-    EXPECT_TRUE(WaitFor([&] { return LastErrorsWith("VEXL: Incident report written: VEXL-incident-") > 0; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LastErrorsWith("VEXL: Incident report written: VEXL-incident-") > 0; }));
     board->ClearSystemError();
     Enable();
     Gcode("G0 X0");
@@ -166,14 +169,17 @@ TEST_F(PluginIncident, UnderrunWritesAReportWithThePacketsAroundIt) {
 // status reply the board sent among them.
 TEST_F(PluginIncident, LinkLossWritesAReport) {
     StartMachine();
-    const uint64_t before = board->RequestCount(proto::kSTAT);
+    Gcode("G21 G90 G0 X4 Y-3");
+    ExpectBoardAtPlanner("at X4 Y-3");
     ASSERT_EQ(board->ClosePort(), 0);
     const std::string report = WaitReport("link lost");
     ASSERT_FALSE(report.empty()) << LogSince(mark);
     ExpectReportBasics(report);
-    EXPECT_GT(board->RequestCount(proto::kSTAT), before);
+    // Every status reply in the report is one the board sent, the last of
+    // them with where the board stands.
     const std::vector<std::string> stats = StatReplies(report);
     ASSERT_FALSE(stats.empty());
+    EXPECT_LE(stats.size(), board->RequestCount(proto::kSTAT));
     EXPECT_NE(stats.back().find(PosText(board->Positions())), std::string::npos);
     ASSERT_EQ(board->Reappear(), 0);
     ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() >= 3; }, 15000));
@@ -235,4 +241,4 @@ TEST_F(PluginIncident, ReportsOffWriteNothing) {
     board->SetInputs(0);
 }
 
-}  // namespace
+} // namespace
