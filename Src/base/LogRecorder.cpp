@@ -24,15 +24,15 @@ Ring& TheRing() {
     return *ring;
 }
 
+std::atomic<bool> gEnabled{true};
+
+} // namespace
+
 int64_t WallMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-std::atomic<bool> gEnabled{true};
-
-} // namespace
 
 void SetEnabled(bool on) {
     gEnabled = on;

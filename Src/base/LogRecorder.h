@@ -28,6 +28,10 @@ constexpr size_t kMaxText = 400;
 void SetEnabled(bool on);
 bool Enabled();
 
+// Milliseconds since 1970 on the wall clock: the time every recorder notes
+// beside the monotonic one, for the reader.
+int64_t WallMs();
+
 void Record(int level, const char* text);
 // The lines recorded at or after fromNs and up to toNs, oldest first.
 std::vector<Line> Between(int64_t fromNs, int64_t toNs);

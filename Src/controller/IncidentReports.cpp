@@ -17,12 +17,6 @@
 
 namespace {
 
-int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // "HH:MM:SS.mmm" of a wall time, local.
 std::string TimeOfDay(int64_t wallMs) {
     const time_t seconds = time_t(wallMs / 1000);
@@ -131,7 +125,7 @@ bool IncidentReporter::Report(IncidentCause cause, const std::string& reason) {
     p.cause = cause;
     p.reason = reason;
     p.monoNs = now;
-    p.wallMs = WallMs();
+    p.wallMs = vexlLogRecorder::WallMs();
     if (m_sources.identity)
         p.identity = m_sources.identity();
     if (m_sources.settings)

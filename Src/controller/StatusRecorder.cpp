@@ -1,8 +1,6 @@
 // The status ring.
 #include "StatusRecorder.h"
 
-#include <chrono>
-
 #include "Clock.h"
 #include "LogRecorder.h"
 
@@ -11,9 +9,7 @@ void StatusRecorder::Record(const StatusSnapshot& status) {
         return;
     StatusRow row;
     row.monoNs = platform::MonotonicNs();
-    row.wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
+    row.wallMs = vexlLogRecorder::WallMs();
     row.deviceTimeMs = status.deviceTimeMs;
     row.positions = status.positions;
     row.freeEntries = status.freeEntries;

@@ -16,12 +16,6 @@ constexpr size_t kHead = 8 + 8 + 4;
 // Longer packets (there are none on this link) are not kept.
 constexpr size_t kMaxKept = 1024;
 
-int64_t WallMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 uint32_t CodeOf(const uint8_t* packet, size_t length) {
     if (length < 4)
         return 0;
@@ -76,7 +70,7 @@ void PacketRecorder::Record(const uint8_t* packet, size_t length, bool sent) {
     if (packet == nullptr || length > kMaxKept || !vexlLogRecorder::Enabled())
         return;
     const int64_t mono = platform::MonotonicNs();
-    const int64_t wall = WallMs();
+    const int64_t wall = vexlLogRecorder::WallMs();
     const uint32_t code = CodeOf(packet, length);
     const uint32_t len32 = uint32_t(length);
     std::lock_guard<std::mutex> lock(m_lock);
@@ -123,7 +117,7 @@ std::vector<uint8_t> PacketRecorder::LogImage(int64_t fromNs, int64_t toNs) cons
         }
     }
     const int64_t firstMono = kept.empty() ? platform::MonotonicNs() : kept.front().mono;
-    const int64_t firstWall = kept.empty() ? WallMs() : kept.front().wall;
+    const int64_t firstWall = kept.empty() ? vexlLogRecorder::WallMs() : kept.front().wall;
     const PacketLogTime start = TimeOf(firstWall);
     std::vector<uint8_t> image = BuildPacketLogHeader(PacketLogDateText(start), start, firstMono);
     size_t total = image.size();

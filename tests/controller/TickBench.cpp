@@ -5,9 +5,9 @@
 //   tick_bench [SECONDS]   (default 60)
 #include <chrono>
 #include <csignal>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,15 +17,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "DidazIraDevice.h"
 #include "HostTree.h"
 #include "LogRecorder.h"
 #include "PacketRecorder.h"
-#include "StatusRecorder.h"
 #include "PluginEntryPoints.h"
 #include "PluginState.h"
-#include "DidazIraDevice.h"
+#include "StatusRecorder.h"
 #include "vexlControl.h"
-
 
 namespace {
 
@@ -56,7 +55,7 @@ std::string BoardCommand(const std::string& socketPath, const std::string& comma
 }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -84,7 +83,8 @@ void PrintRecorderCost(double packetsPerTick) {
     const double statusNs = perCall([&](int) { statuses.Record(status); });
     char line[1024];
     const double lineNs = perCall([&](int i) {
-        snprintf(line, sizeof line, "Packet received '%s', sts %d%s, len %d", "STAT", 0, "", 88 + i % 2);
+        snprintf(line, sizeof line, "Packet received '%s', sts %d%s, len %d", "STAT", 0, "",
+                 88 + i % 2);
         vexlLogRecorder::Record(6, line);
     });
     // Per tick: the packets both ways, one status, and about one log line
@@ -96,7 +96,7 @@ void PrintRecorderCost(double packetsPerTick) {
     vexlLogRecorder::SetEnabled(was);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     // tick_bench [SECONDS] [--no-recorder]: the recorders of the incident
@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
             ++toggles;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double cpu = CpuSeconds() - cpuBefore;
         int longPeriods = 0;
         for (const std::string& line : tree.LogSince(mark))
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
         if (control0 != nullptr) {
             const TickTiming& work = control0->TickWorkTimes();
             bool enabled = control0->HostEnabled();
-            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes, recorder %s\n",
-                   wall, enabled ? "enabled" : "NOT enabled",
+            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes, recorder %s\n", wall,
+                   enabled ? "enabled" : "NOT enabled",
                    (unsigned long long)(work.Count() - ticksBefore), toggles,
                    recorder ? "on" : "off");
             printf("tick work time: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
