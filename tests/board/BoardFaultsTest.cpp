@@ -140,7 +140,7 @@ TEST_F(BoardFaultsTest, DelayedReplyComesLateAndInOrder) {
 TEST_F(BoardFaultsTest, LatencyHoldsEveryReplyExactly) {
     StartBoard();
     EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(-1));
-    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(BoardSim::kMaxReplyLatencyUs + 1));
+    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(boardsim::BoardSim::kMaxReplyLatencyUs + 1));
     for (int64_t us : {int64_t(2500), int64_t(40500)}) {
         SCOPED_TRACE(us);
         ASSERT_EQ(0, board_->SetReplyLatencyUs(us));
