@@ -10,7 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "BoardRestartCheck.h"
 #include "ChargePumpPlan.h"
+#include "IncidentReports.h"
+#include "RoundTrips.h"
+#include "StatusRecorder.h"
 #include "CommTimeouts.h"
 #include "ConfigDialogData.h"
 #include "ConfigurationSchedule.h"
@@ -103,8 +107,22 @@ public:
     vexlHoming* Homing() const { return m_homing.get(); }
     vexlProbing* Probing() const { return m_probing.get(); }
     bool HomingActive() const { return m_homing && m_homing->Active(); }
+    // Incident reports and link health (vexlControlIncidents.cpp). Any
+    // thread; false when the report was not taken (off, or the cause wrote
+    // one less than a minute ago).
+    bool ReportIncident(IncidentCause cause, const std::string& reason);
+    // The user's report, written at once; its path, empty when none was.
+    std::string SaveIncidentReportNow();
+    // The link's health for the diagnostics window.
+    std::string LinkHealthText();
 
 private:
+    void StartIncidentReports();
+    void CheckBoardRestart(const StatusSnapshot& status);
+    void WatchStatusForIncidents(const StatusSnapshot& status);
+    void WatchMotionForIncidents();
+    void ReportMachineFault(const std::string& reason);
+    void ReportLinkHealth();
     void OpenDebugLog();
     void WriteBanner();
     void HandlePackage(int32_t starting);
@@ -300,4 +318,20 @@ private:
     vexlExtraLog m_positionLog{vexlExtraLog::Text, "Debug Device Position Log"};
     vexlExtraLog m_packetLog{vexlExtraLog::Binary, "Debug Packet Log"};
     vexlExtraLog m_ioLog{vexlExtraLog::Text, "Debug I/O Log"};
+
+    // A board that restarted behind our back, and the recorders behind the
+    // incident reports (the tick's, unless noted).
+    std::atomic<bool> m_linkRegained{false};
+    BoardRestartCheck m_restartCheck;
+    StatusRecorder m_statusRecorder;
+    std::unique_ptr<IncidentReporter> m_incidents;
+    int32_t m_lastSystemError = 0;
+    int m_lastMoveRefusal = 0;
+    uint32_t m_underruns = 0;
+    bool m_lowQueueWarned = false;
+    // The link's health, read by the diagnostics window.
+    std::mutex m_healthLock;
+    int m_queueLowWindow = INT32_MAX;
+    int m_queueLowSinceStart = INT32_MAX;
+    RoundTripSummary m_lastRoundTrips;
 };

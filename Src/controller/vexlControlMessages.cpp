@@ -290,6 +290,8 @@ void vexlControl::SignalChanged(int32_t signal, int32_t value) {
         vexlLog::Write(LOG_DEBUG, "ProcessSigChangedMsg for %cSIG #%ld (%s), value=%ld", kind,
                        long(signal), SignalName(signal).c_str(), long(value));
     if (signal == kSigEStop) {
+        if (value != 0)
+            ReportIncident(IncidentCause::EStopOrLimit, "e-stop asserted");
         if (value == 0) {
             vexlLog::Write(LOG_INFO, "ESTOP de-asserted, do nothing");
         } else if (m_motionDeviceActive) {
@@ -309,6 +311,7 @@ void vexlControl::SignalChanged(int32_t signal, int32_t value) {
             vexlLog::Write(LOG_INFO, "LIMIT %s asserted but override active, ignoring", name.c_str());
         } else {
             vexlLog::Write(LOG_INFO, "LIMIT %s asserted, disabling device and Mach", name.c_str());
+            ReportIncident(IncidentCause::EStopOrLimit, "limit " + name + " asserted");
             MachineEnable(false);
             DisableHost("limit switch");
             vexlLog::StatusLine(m_instanceValue,
@@ -372,4 +375,7 @@ bool vexlControl::MachineEnabled() {
     return m_hostEnabled && m_device && m_device->MachineEnabled();
 }
 
-void vexlControl::DisableMachine(const std::string& reason) { DisableHost(reason); }
+void vexlControl::DisableMachine(const std::string& reason) {
+    ReportMachineFault(reason);
+    DisableHost(reason);
+}

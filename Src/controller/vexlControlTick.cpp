@@ -90,6 +90,9 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     // The board's identity is read once per tick; it changes only when the
     // link is re-established.
     const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;
+    // A board in its boot loader restarts on purpose (a firmware update).
+    if (IsBootLoaderType(type))
+        m_restartCheck.Forget();
     if (IsApplicationType(type) && usable) {
         if (configDue || reconfigure) {
             UpdateDeviceConfiguration(type);
@@ -158,6 +161,8 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     }
     // Everything below reads this one reply.
     const StatusSnapshot status = m_device->GetStatus();
+    CheckBoardRestart(status);
+    WatchStatusForIncidents(status);
     // A fault reported before an enable that came while the status was on
     // its way is stale: that enable has acknowledged it; the next poll tells.
     if (status.systemError != 0 && m_device->EnableGeneration() == enables) {
@@ -184,8 +189,12 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
-    if (m_motion && m_motion->StopSyncPending())
+    if (m_motion && m_motion->StopSyncPending()) {
         m_motion->StopSyncStep(status.DeviceStopped());
+        // Ended without the board stopped: the wait gave up.
+        if (!m_motion->StopSyncPending() && !status.DeviceStopped())
+            ReportIncident(IncidentCause::StopSync, "no device stop for the position sync");
+    }
     if (ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
         if (m_motionDeviceActive)
@@ -200,6 +209,7 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
             m_motion->SyncWhileDisabled();
         }
     }
+    WatchMotionForIncidents();
 }
 
 // One line per change of the board's input or output word.
@@ -240,6 +250,8 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
             DisableHost(name);
             vexlLog::StatusLine(m_instanceValue, "Communication error '" + name + "'");
         }
+        if (state == CommsError || state == CommsNoDevice || state == CommsLostSync)
+            ReportIncident(IncidentCause::LinkLost, "communication state '" + name + "'");
         m_lastCommState = state;
     } else if (state > CommsSyncd && m_hostEnabled) {
         DisableHost("enabled but have CommsError");
@@ -248,6 +260,7 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         ReportBoardAddress(state);
     }
     if (state == CommsSyncd) {
+        m_linkRegained = true;
         bool firstPending;
         {
             nfMutexLocker lock(m_configLock);
@@ -294,6 +307,7 @@ void vexlControl::UpdatePollingStats() {
         vexlLog::Write(LOG_INFO, "%s%s min %.2f, avg %.2f, max %.2f, sstddev %.2f", kStats,
                        m_enabledPoll.Name().c_str(), m_enabledPoll.Min(), m_enabledPoll.Mean(),
                        m_enabledPoll.Max(), m_enabledPoll.SampleStdDev());
+        ReportLinkHealth();
         m_lastReportTime = now;
     }
 }

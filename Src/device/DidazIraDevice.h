@@ -17,6 +17,7 @@
 #include "ConfigPacket.h"
 #include "DeviceTypes.h"
 #include "FirmwareImage.h"
+#include "PacketRecorder.h"
 #include "LinkTypes.h"
 #include "MachineLayout.h"
 #include "MessageQueue.h"
@@ -113,6 +114,8 @@ public:
     int ReceivePacket(uint32_t expectedCode, uint8_t* dest, size_t copyLen, int* receivedLen);
     void SetPacketLog(vexlExtraLog* log);
     void EnablePacketLogging(bool on) { m_packetLogging = on; }
+    // The last seconds of packets, always kept (incident reports, link health).
+    PacketRecorder& Recorder() { return m_packetRecorder; }
 
     // ---- link recovery
     int SyncComms();
@@ -258,7 +261,7 @@ private:
     bool SameBoardAnswers();
     void DisableRegainedBoard();
     void ResetIdentity();
-    void LogPacket(const uint8_t* data, size_t len);
+    void LogPacket(const uint8_t* data, size_t len, bool sent);
     // Logs a request to the packet log and sends it; the bytes accepted.
     int SendRequest(const uint8_t* packet, size_t len);
     bool ReadProbeLatch();
@@ -409,5 +412,6 @@ private:
     // Packet log.
     vexlExtraLog* m_packetLog = nullptr;
     std::atomic<bool> m_packetLogging{false};
+    PacketRecorder m_packetRecorder;
     std::atomic<uint32_t> m_packetsSent{0};
 };

@@ -75,6 +75,7 @@ void vexlPluginWindows::ShowDiagnostics(const VersionReport& report, int deviceT
     diagnostics->SetValues(report);
     diagnostics->SetStatusWindow(m_statusWindows.WindowFor(deviceType));
     diagnostics->SetPluginEnabled(pluginEnabled);
+    diagnostics->SetIncidentTools(m_linkHealth, m_saveIncidentReport);
     diagnostics->Show();
     diagnostics->Raise();
     // Forget the windows closed meanwhile.

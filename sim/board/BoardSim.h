@@ -306,6 +306,16 @@ public:
     // Most steps a homing seek (or back-off) makes before the motor fails;
     // 0 (the default): no limit.
     void SetHomeTravel(uint32_t steps);
+    // The board loses its power and comes back: its clock, step counters,
+    // queue, enable, map and configuration start afresh; the machine (its
+    // switches, inputs and where the motors physically stand) stays.
+    void PowerLoss();
+    uint64_t PowerLosses() const;
+    // Every reply leaves this many microseconds late (0..60 s), exactly: the
+    // latency of a link rather than a fault. 0: at once.
+    static constexpr int64_t kMaxReplyLatencyUs = 60'000'000;
+    int SetReplyLatencyUs(int64_t us);
+    int64_t ReplyLatencyUs() const;
     uint32_t HomeTravel() const;
     // The motor's homing fails now, as at a drive fault: it stops at once
     // and reports kHomingFault; any other motor goes on. EINVAL for a motor

@@ -124,6 +124,8 @@ constexpr Verb kVerbs[] = {
     {"record", ControlOp::Record},
     {"status", ControlOp::Status},
     {"quit", ControlOp::Quit},
+    {"power-loss", ControlOp::PowerLoss},
+    {"latency", ControlOp::Latency},
     {"switch", ControlOp::Switch},
     {"home-travel", ControlOp::HomeTravel},
     {"home-fail", ControlOp::HomeFail},
@@ -248,6 +250,11 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
             c.command = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
                         uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
         }
+        break;
+    case ControlOp::Latency:
+        if (r = number(10, 60000000, "US (0..60000000)", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
         break;
     case ControlOp::Reappear:
         if (!rest.empty()) {

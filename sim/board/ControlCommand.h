@@ -32,6 +32,8 @@ enum class ControlOp {
     Record,        // record FILE | record off
     Status,        // status
     Quit,          // quit
+    PowerLoss,     // power-loss
+    Latency,       // latency US          (every reply US microseconds late, 0..60000000)
     // The machine's switches, homing, probe and spindle (positions in
     // physical steps, signed):
     Switch,       // switch MOTOR home POS below|above | switch MOTOR limit+|limit- POS

@@ -153,6 +153,8 @@ std::string StatusWords(const BoardSim& board) {
     AddMotionWords(board, add);
     AppendMachineWords(board, s);
     AppendBootWords(board, s);
+    add("powerlosses", num(board.PowerLosses()));
+    add("latencyus", num(uint64_t(board.ReplyLatencyUs())));
     return s;
 }
 
@@ -212,6 +214,12 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         return Result(board.StartRecord(c.text), "recording to " + c.text);
     case ControlOp::Status:
         return "ok " + StatusWords(board);
+    case ControlOp::Latency:
+        return Result(board.SetReplyLatencyUs(int64_t(c.number)),
+                      "latency " + std::to_string(c.number) + " us");
+    case ControlOp::PowerLoss:
+        board.PowerLoss();
+        return "ok power lost and back";
     case ControlOp::Quit:
         if (quit != nullptr)
             *quit = true;

@@ -135,6 +135,30 @@ TEST_F(BoardFaultsTest, DelayedReplyComesLateAndInOrder) {
     EXPECT_EQ("ECHO", CodeText(*second));
 }
 
+// A link's latency holds every reply exactly that long, a fraction of a
+// millisecond included, and is not used up.
+TEST_F(BoardFaultsTest, LatencyHoldsEveryReplyExactly) {
+    StartBoard();
+    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(-1));
+    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(boardsim::BoardSim::kMaxReplyLatencyUs + 1));
+    for (int64_t us : {int64_t(2500), int64_t(40500)}) {
+        SCOPED_TRACE(us);
+        ASSERT_EQ(0, board_->SetReplyLatencyUs(us));
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(client_.Send(Request(proto::kSTAT)));
+            ASSERT_TRUE(client_.Receive(kReplyWaitMs).has_value());
+            const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            EXPECT_GE(took, us);
+            EXPECT_LT(took, us + 20000) << "never rounded to the next millisecond and more";
+        }
+    }
+    ASSERT_EQ(0, board_->SetReplyLatencyUs(0));
+    EXPECT_EQ(0, board_->ReplyLatencyUs());
+}
+
 TEST_F(BoardFaultsTest, DropOneInKeepsItsRhythmUntilCleared) {
     StartBoard();
     FaultSpec fault = Fault(FaultKind::Drop, 0);

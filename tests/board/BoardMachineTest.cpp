@@ -199,6 +199,31 @@ TEST_F(BoardMachineControlTest, SpindleLoadAndTheThreadingRpmFlag) {
     EXPECT_FALSE(ParseStat(*client_.Exchange(Request(proto::kSTAT))).threadRpmLow());
 }
 
+// A power loss: the board's clock and counters start again from 0 where the
+// motors stand, its map, enable and queue are gone; the switches stay where
+// they are on the machine.
+TEST_F(BoardMachineControlTest, APowerLossRestartsTheBoardWhereTheMachineStands) {
+    ASSERT_EQ(0, board_->SetSwitch(0, SwitchRole::HomeBelow, -300));
+    board_->SetPositions({1200, 700, 0, 0});
+    ASSERT_EQ(0, StatusOf(*client_.Exchange(Request(proto::kENAB, 1))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto before = client_.Exchange(Request(proto::kSTAT));
+    ASSERT_TRUE(before.has_value());
+    const uint32_t clockBefore = proto::GetU32(before->data() + 40);
+    ASSERT_GE(clockBefore, 100u);
+    EXPECT_EQ("ok power lost and back", Control("power-loss"));
+    const auto after = client_.Exchange(Request(proto::kSTAT));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_LT(proto::GetU32(after->data() + 40), clockBefore);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(0, proto::GetI32(after->data() + 8 + 4 * m)) << m;
+    EXPECT_EQ("1200", Word("phys0"));
+    EXPECT_EQ("0", Word("enabled"));
+    EXPECT_EQ("0", Word("mapreceived"));
+    EXPECT_EQ("1", Word("powerlosses"));
+    EXPECT_EQ("0", Word("pos0"));
+}
+
 TEST_F(BoardMachineControlTest, TheStatusWordsShowTheMachine) {
     board_->SetPositions({1, -2, 3, -4});
     const std::string words = Control("status");
