@@ -76,6 +76,7 @@ private:
     void OnCancelClick(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void PollDownload();
+    void FollowEndedDownload();
     // A download has ended one way or another: only Exit remains.
     void ShowFinished();
     void JoinEndedThread();
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<FirmwareDownloadSource> m_source;
     int m_instance = -1;
     bool m_closing = false;
+    bool m_finished = false; // the download reported its end
 };
 
 // The window as a controller opens it: bound to the device (none when the

@@ -70,7 +70,6 @@ void vexlPluginWindows::ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* devic
 
 void vexlPluginWindows::ShowDiagnostics(const VersionReport& report, int deviceType,
                                         bool pluginEnabled) {
-    vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     auto* diagnostics = new DiagnosticsDialog();
     diagnostics->SetValues(report);
     diagnostics->SetStatusWindow(m_statusWindows.WindowFor(deviceType));
@@ -94,12 +93,17 @@ void vexlPluginWindows::CloseDeviceWindows() {
 }
 
 void vexlPluginWindows::ShowFirmwareUpdateModal(MINSTANCE inst, DidazIraDevice* device) {
-    if (FirmwareWindow() != nullptr) {
-        ShowFirmwareUpdate(inst, device);
-        return;
+    FirmwareUpdate* update = FirmwareWindow();
+    if (update == nullptr) {
+        update = BuildFirmwareUpdate(inst, device);
+        m_firmwareUpdate = update;
     }
-    FirmwareUpdate* update = BuildFirmwareUpdate(inst, device);
-    m_firmwareUpdate = update;
+    // A window opened before the dialog (at start-up, say) was disabled by
+    // the dialog's modal loop: it takes input again, in a loop of its own,
+    // and the dialog waits for it as for a new one.
+    if (update->IsShown())
+        update->Hide();
+    update->Enable();
     update->ShowModal();
 }
 
