@@ -116,11 +116,15 @@ void FirmwareUpdate::SetDownload(std::unique_ptr<FirmwareDownloadSource> source,
     m_current->SetValue(currentVersion);
     m_available->SetValue(availableVersion);
     m_download->Enable(m_source != nullptr);
-    // The keyboard starts on what the user came for, not on a read-only text.
-    if (m_source != nullptr) {
+    if (m_source != nullptr)
         m_download->SetDefault();
+    FocusDownload();
+}
+
+// The keyboard starts on what the user came for, not on a read-only text.
+void FirmwareUpdate::FocusDownload() {
+    if (m_download->IsEnabled())
         m_download->SetFocus();
-    }
 }
 
 void FirmwareUpdate::OnDownloadClick(wxCommandEvent&) {

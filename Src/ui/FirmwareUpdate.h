@@ -53,6 +53,8 @@ public:
     // The timer's tick: takes the download's text, progress and status. A
     // repaint request outside a download only repaints.
     void Update() override;
+    // The keyboard's focus on Download while it can start one.
+    void FocusDownload();
     // Ends the window for good: a running download is stopped and waited
     // for, the source forgotten, the window destroyed.
     void CloseForShutdown();

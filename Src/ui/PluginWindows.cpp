@@ -104,6 +104,7 @@ void vexlPluginWindows::ShowFirmwareUpdateModal(MINSTANCE inst, DidazIraDevice* 
     if (update->IsShown())
         update->Hide();
     update->Enable();
+    update->FocusDownload();
     update->ShowModal();
 }
 

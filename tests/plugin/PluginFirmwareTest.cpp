@@ -133,7 +133,7 @@ TEST_F(PluginFirmware, AnOlderBoardGetsTheUpdateAtStartUpAndRunsTheNewFirmware) 
         << LogLines("config");
 
     // The ended thread was collected once, without a stop request.
-    EXPECT_EQ(LogCount("EndFirmwareDownload: deleting thread instance"), 1);
+    EXPECT_TRUE(WaitFor([&] { return LogCount("EndFirmwareDownload: deleting thread instance") == 1; }));
     EXPECT_EQ(LogCount("EndFirmwareDownload: Delete()"), 0);
 
     // Exit closes the window without a warning.
