@@ -29,7 +29,7 @@ protected:
     }
     void Enable() {
         ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-        ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }));
+        ASSERT_TRUE(WaitFor([&] { return board->Enabled(); })) << LogSince(mark);
     }
     int32_t Gcode(const std::string& line) {
         char error[256] = "";
