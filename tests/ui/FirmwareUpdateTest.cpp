@@ -150,7 +150,7 @@ TEST_F(FirmwareUpdateTest, RefusedStartLeavesTheWindowIdle) {
 TEST_F(FirmwareUpdateTest, ARefusalWhileEnabledSaysWhy) {
     played->startResult = 12;
     Click(dialog->DownloadButton());
-    EXPECT_EQ(Log(), "Could not start firmware download\nError 12 Not allowed\nThe machine is "
+    EXPECT_EQ(Log(), "Could not start firmware download\nError 12 Command not allowed\nThe machine is "
                      "enabled: disable it first, the device restarts during the download\n");
     EXPECT_EQ(Buttons(), "101");
     EXPECT_FALSE(dialog->Polling());
