@@ -142,6 +142,8 @@ void FirmwareUpdate::OnDownloadClick(wxCommandEvent&) {
     m_download->Disable();
     m_abort->Enable();
     m_cancel->Disable();
+    // The keyboard stays with an enabled button (Escape needs one).
+    m_abort->SetFocus();
     m_timer.Start(kTimerPeriodMs);
 }
 
@@ -248,6 +250,7 @@ void FirmwareUpdate::PollDownload() {
 void FirmwareUpdate::ShowFinished() {
     m_cancel->SetLabel(_("Exit"));
     m_cancel->Enable();
+    m_cancel->SetFocus();
     m_abort->Disable();
     m_finished = true;
     if (!m_source->ThreadRunning())

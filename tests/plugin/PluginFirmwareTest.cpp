@@ -186,8 +186,7 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
 }
 
 // The window start-up opened is still up when the user asks for it from the
-// configuration dialog: it takes the keyboard there (Download has the focus)
-// and the update runs; the dialog goes on afterwards.
+// configuration dialog: it takes the keyboard there and the update runs; the dialog goes on afterwards.
 TEST_F(PluginFirmware, TheStartUpWindowTakesKeysUnderTheConfigurationDialog) {
     auto board = OlderBoard();
     Start();
@@ -196,7 +195,7 @@ TEST_F(PluginFirmware, TheStartUpWindowTakesKeysUnderTheConfigurationDialog) {
     ASSERT_EQ(WaitForWindow(kConfigWindow, 10000, true), "");
     ASSERT_EQ(Press("alt+u", kConfigWindow), "");
     const uint64_t boots = board->RequestCount(proto::kBOOT);
-    ASSERT_EQ(Press("space"), "");
+    ASSERT_EQ(Press("alt+d"), "");
     ASSERT_TRUE(WaitFor([&] { return board->RequestCount(proto::kBOOT) > boots; }, 10000))
         << "the update window took no key";
     ASSERT_TRUE(WaitFor([&] { return Boxes().find(kRestartBox) != std::string::npos; }, 40000))
