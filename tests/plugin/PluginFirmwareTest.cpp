@@ -186,7 +186,8 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
 }
 
 // The window start-up opened is still up when the user asks for it from the
-// configuration dialog: it takes the keyboard there and the update runs; the dialog goes on afterwards.
+// configuration dialog: it takes the keyboard there and the update runs;
+// the dialog goes on afterwards.
 TEST_F(PluginFirmware, TheStartUpWindowTakesKeysUnderTheConfigurationDialog) {
     auto board = OlderBoard();
     Start();
