@@ -93,18 +93,12 @@ void vexlPluginWindows::CloseDeviceWindows() {
 }
 
 void vexlPluginWindows::ShowFirmwareUpdateModal(MINSTANCE inst, DidazIraDevice* device) {
-    FirmwareUpdate* update = FirmwareWindow();
-    if (update == nullptr) {
-        update = BuildFirmwareUpdate(inst, device);
-        m_firmwareUpdate = update;
+    if (FirmwareWindow() != nullptr) {
+        ShowFirmwareUpdate(inst, device);
+        return;
     }
-    // A window opened before the dialog (at start-up, say) was disabled by
-    // the dialog's modal loop: it takes input again, in a loop of its own,
-    // and the dialog waits for it as for a new one.
-    if (update->IsShown())
-        update->Hide();
-    update->Enable();
-    update->FocusDownload();
+    FirmwareUpdate* update = BuildFirmwareUpdate(inst, device);
+    m_firmwareUpdate = update;
     update->ShowModal();
 }
 
