@@ -99,8 +99,10 @@ public:
     bool MotionDeviceActive() const { return m_motionDeviceActive; }
     // Motion of this controller's board; null without a device object.
     vexlMotion* Motion() const { return m_motion.get(); }
-    // The board's configuration rebuilt and sent; the configuration-error flag.
-    bool ScanDeviceConfig();
+    // The board's configuration rebuilt from a copy of the settings and
+    // sent; the configuration-error flag. Values the scan had to reset are
+    // left reset in the copy.
+    bool ScanDeviceConfig(vexlSettings& settings);
     // The synchronous outputs of a planner queue appended to the motion data.
     bool ProcessSyncOutputs(int32_t queue) override;
     // The machine's cycles; null only while the controller is built.
@@ -179,9 +181,12 @@ private:
     bool TakeDueConfiguration(bool& ioUpdates);
     void ShowBox(const std::string& text, const char* caption);
     // The board's configuration steps of the scan.
-    void ConfigureFeatures();
-    bool ConfigureTimeouts();
-    bool CheckExpandedInputsChargePump();
+    void ConfigureFeatures(const vexlSettings& settings);
+    bool ConfigureTimeouts(vexlSettings& settings);
+    bool CheckExpandedInputsChargePump(const vexlSettings& settings);
+    // The values a configuration scan reset, kept where the settings still
+    // hold what the scan started from (the dialog's new choices stand).
+    void KeepScanResets(const vexlSettings& before, const vexlSettings& after);
     ExpandedInputCPPlan CheckExpandedInputCP(const std::string& fixLabel,
                                              ChargePumpSituation& situation, bool& repair);
     HMCIO Pin17Io();
@@ -202,7 +207,7 @@ private:
     int32_t HomeAxisRequest(int32_t axis);
     int32_t ProbeDone();
     void SpindleChangedMsg(int32_t running);
-    bool ScanSpindleAndEncoder();
+    bool ScanSpindleAndEncoder(vexlSettings& settings);
     void TickCycles(const StatusSnapshot& status);
     // The board was disabled: homing and probing end with it.
     void EndMachineCycles();

@@ -139,9 +139,18 @@ void vexlControl::UpdateIOConfig(int deviceType) {
     vexlLog::Write(LOG_INFO, "Updating I/O config");
     // Both run: the signal map first, since the configuration packet's
     // charge-pump check reads the pins it left.
-    const bool mapError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType),
-                                                     m_device->GetPcbRev(), m_settings);
-    const bool configError = ScanDeviceConfig();
+    // One copy of the settings for the whole update: the configuration
+    // dialog may replace them meanwhile.
+    vexlSettings before;
+    {
+        nfMutexLocker lock(m_configLock);
+        before = m_settings;
+    }
+    vexlSettings settings = before;
+    const bool mapError =
+        m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType), m_device->GetPcbRev(), settings);
+    const bool configError = ScanDeviceConfig(settings);
+    KeepScanResets(before, settings);
     m_configError = mapError || configError;
     // The charge-pump lamps light from the pins the map gives the pumps.
     TakeChargePumpMasks(m_outputConfig, m_device->IOSignalMap());

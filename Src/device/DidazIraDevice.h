@@ -201,7 +201,9 @@ public:
     // the last command and the pulse-mode maximum frequency for the
     // estimate. Set speed: 0, 1, 12, 13, 19.
     int Spindle_SetSpeed(double rpm, double maxRpm);
-    void SetSpindleMaxPulseFreq(double hz) { m_spindleMaxPulseFreq = hz; }
+    // The pulse-mode maximum of the configuration being built; it counts
+    // once that configuration reached the board (Config_Update).
+    void SetSpindleMaxPulseFreq(double hz) { m_configMaxPulseFreq = hz; }
     double SpindleMaxPulseFreq() const { return m_spindleMaxPulseFreq; }
     double SpindleLastMaxRpm() const { return m_spindleLastMaxRpm; }
     // From a status: the RPM the output value stands for (0 without one).
@@ -330,9 +332,11 @@ private:
     std::mutex m_homingLock;
     std::array<HomingSlot, 4> m_homingSlots;
 
-    // Spindle: the CFG's output byte as last sent, and the estimate's scale.
+    // Spindle: the CFG's output byte and pulse maximum as the board last
+    // took them, and the pulse maximum of the packet being built.
     std::atomic<uint8_t> m_spindleOutput{0};
     std::atomic<double> m_spindleMaxPulseFreq{0.0};
+    std::atomic<double> m_configMaxPulseFreq{0.0};
     std::atomic<double> m_spindleLastMaxRpm{0.0};
 
     // Probe.

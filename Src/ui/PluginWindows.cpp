@@ -70,7 +70,6 @@ void vexlPluginWindows::ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* devic
 
 void vexlPluginWindows::ShowDiagnostics(const VersionReport& report, int deviceType,
                                         bool pluginEnabled) {
-    vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     auto* diagnostics = new DiagnosticsDialog();
     diagnostics->SetValues(report);
     diagnostics->SetStatusWindow(m_statusWindows.WindowFor(deviceType));

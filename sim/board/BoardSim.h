@@ -172,7 +172,7 @@ struct ProbeView {
 struct SpindleView {
     uint32_t value = 0;        // the output value last set (STAT bytes 52..55)
     float commandedRpm = 0.0f; // SPND's RPM
-    double load = 1.0;         // the target is the commanded RPM times this
+    double load = 1.0;         // the target is the drive's speed for the value times this
     float targetRpm = 0.0f;
     float actualRpm = 0.0f;    // the simulated spindle's speed now
     float measuredRpm = 0.0f;  // what STAT reports (bytes 60..63)
@@ -330,6 +330,10 @@ public:
     // (0..kMaxSpindleLoad; default 1). EINVAL outside that range.
     static constexpr double kMaxSpindleLoad = 10.0;
     int SetSpindleLoad(double factor);
+    // The spindle drive behind the speed output: the RPM it turns at full
+    // PWM duty, and the pulse frequency (Hz) at which it turns that fast
+    // (defaults 24000 RPM, 1000 Hz). EINVAL unless both are finite and > 0.
+    int SetSpindleDrive(double fullScaleRpm, double fullScaleHz);
     SpindleView Spindle() const;
     float SpindleRpm() const; // measured, as STAT reports it
     int32_t Encoder() const;

@@ -177,6 +177,15 @@ int BoardSim::SetSpindleLoad(double factor) {
     return 0;
 }
 
+int BoardSim::SetSpindleDrive(double fullScaleRpm, double fullScaleHz) {
+    if (!std::isfinite(fullScaleRpm) || !std::isfinite(fullScaleHz) || fullScaleRpm <= 0.0 ||
+        fullScaleHz <= 0.0)
+        return EINVAL;
+    Machine(*impl_,
+            [&](MachineState& m) { boardsim::SetSpindleDrive(m, fullScaleRpm, fullScaleHz); });
+    return 0;
+}
+
 SpindleView BoardSim::Spindle() const {
     return Machine(*impl_, [](MachineState& m) {
         const SpindleState& s = m.spindle;

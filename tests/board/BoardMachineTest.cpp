@@ -103,10 +103,11 @@ TEST_P(BoardMachineTest, TheSpindleTurnsAndIsMeasuredOverTheLink) {
     SpindleCfg cfg;
     cfg.accelMs = 200;
     ASSERT_EQ(0, StatusOf(Ask(SpindleCfgRequest(cfg))));
-    ASSERT_EQ(0, StatusOf(Ask(SpndRequest(512, 6000.0f))));
+    // A quarter of the default drive's 24000 RPM.
+    ASSERT_EQ(0, StatusOf(Ask(SpndRequest(256, 6000.0f))));
     const Stat s = WaitFor([](const Stat& st) { return st.rpm == 6000.0f; });
     EXPECT_FLOAT_EQ(6000.0f, s.rpm);
-    EXPECT_EQ(512u, s.spindleValue);
+    EXPECT_EQ(256u, s.spindleValue);
     EXPECT_GT(s.encoder, 0);
     const boardsim::SpindleView v = board_->Spindle();
     EXPECT_FLOAT_EQ(6000.0f, v.targetRpm);
@@ -185,9 +186,9 @@ TEST_F(BoardMachineControlTest, SpindleLoadAndTheThreadingRpmFlag) {
     EXPECT_EQ("ok spindle load 0.5", Control("spindle-load 0.5"));
     EXPECT_EQ("0.5", Word("spindleload"));
     ASSERT_EQ(0, StatusOf(*client_.Exchange(SpindleCfgRequest(SpindleCfg{}))));
-    ASSERT_EQ(0, StatusOf(*client_.Exchange(SpndRequest(300, 1000.0f))));
-    EXPECT_EQ("500", Word("spindletarget"));
-    EXPECT_EQ("300", Word("spindlevalue"));
+    ASSERT_EQ(0, StatusOf(*client_.Exchange(SpndRequest(512, 12000.0f))));
+    EXPECT_EQ("6000", Word("spindletarget"));
+    EXPECT_EQ("512", Word("spindlevalue"));
     EXPECT_EQ("1", Word("spnd"));
     EXPECT_EQ(EINVAL, board_->SetSpindleLoad(10.5));
     EXPECT_EQ(EINVAL, board_->SetSpindleLoad(-0.1));

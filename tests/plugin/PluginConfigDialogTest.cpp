@@ -454,17 +454,31 @@ TEST_F(PluginConfigDialog, WithoutABoardOkKeepsTheSettingsItCouldNotShow) {
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpFreq", 5000);
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpOnAlways", 1);
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ExpandedInputsMode", 1);
+    // The last board was a VEXL-151, which has no VEXL-385: the spindle
+    // choice is judged by the board that comes, not by that one.
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 2);
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "PWM");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "VEXL-385");
     core->sim.SetBuild("2913");
     Start();
 
     OpenDialog();
     EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_EXPANDED_INPUTS); }));
     EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_CP_FREQ); }));
+    // Disabled, but with the real range and the setting, not the texts the
+    // page was built with.
+    EXPECT_EQ(cd::Read<std::string>([] { return cd::Label(ID_CP_FREQ_RANGE); }),
+              "Hz (20 to 15000)");
+    EXPECT_EQ(cd::Read<int>([] { return cd::SpinValue(ID_CP_FREQ); }), 5000);
+    const std::string boxes = Boxes();
     PressOk();
 
     EXPECT_EQ(ProfileInt("ChargePumpFreq"), 5000);
     EXPECT_EQ(ProfileInt("ChargePumpOnAlways"), 1);
     EXPECT_EQ(ProfileInt("ExpandedInputsMode"), 1);
+    EXPECT_EQ(ProfileText("SpindleSpeedMode"), "PWM");
+    EXPECT_EQ(ProfileText("SpindlePin"), "VEXL-385");
+    EXPECT_EQ(Boxes(), boxes);
     EXPECT_FALSE(LogHas("Config() flushing settings", mark)) << "an old host flushes nothing";
 }
 

@@ -302,9 +302,16 @@ TEST_F(PluginCycles, AProbeTouchIsReportedFromTheLatchAndTheHostEndsWhereTheBoar
     EXPECT_LE(latch[2], -5000);
     EXPECT_GE(latch[2], -5006) << "latched in the millisecond it touched";
     EXPECT_EQ(Count("Reporting probe touch at [0,0," + std::to_string(latch[2]) + ",0]"), 1);
-    EXPECT_EQ(Count("Got PROBE COMPLETE"), 1);
+    // The host holds the latched touch, not where the machine stopped.
+    std::array<double, 4> touch{};
+    int32_t completes = 0;
+    ASSERT_TRUE(WaitFor([&] { return core->sim.ProbeTouch(0, touch.data(), 4, &completes) == 1; }));
+    EXPECT_EQ(touch, (std::array<double, 4>{0.0, 0.0, double(latch[2]), 0.0}));
+    EXPECT_TRUE(WaitFor([&] { return Count("Got PROBE COMPLETE") == 1; }));
     EXPECT_LT(board->Positions()[2], latch[2]) << "stopped beyond the touch";
     EXPECT_TRUE(WaitFor([&] { return !board->Probe().armed; })) << "PROB 0 on probe done";
+    core->sim.ProbeTouch(0, touch.data(), 4, &completes);
+    EXPECT_EQ(completes, 1) << "the probe's end is reported once";
     Gcode("G0 Z0");
     ExpectBoardAtPlanner("after leaving the surface");
     EXPECT_EQ(board->Positions()[2], 0);
@@ -372,6 +379,33 @@ TEST_P(PluginSpindle, TheSpindleRunsAndItsRpmIsReported) {
 }
 INSTANTIATE_TEST_SUITE_P(RpmModes, PluginSpindle, ::testing::Values(1, 2, 3, 4));
 
+// Pulse frequency: the host's 24000 RPM is the setting's 2000 Hz, so 6000
+// RPM goes out as 500 Hz; the board's drive turns at full speed on 2000 Hz
+// and so at a quarter of it. The RPM the encoder measures comes back.
+TEST_F(PluginCycles, APulseFrequencySpindleTurnsAtItsFrequencysShareOfTheDrive) {
+    Setting("SpindleSpeedMode", "PulseFreq");
+    Setting("SpindlePin", "Output2");
+    Setting("SpindleMaxPulseFreq", "2000");
+    Setting("SpindleRPMMode", "4");
+    Setting("EncoderCfg", "1");
+    ASSERT_EQ(board->SetSpindleDrive(24000.0, 2000.0), 0);
+    StartMachine();
+    Gcode("M3 S6000");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 500000; })) << LogSince(mark);
+    EXPECT_EQ(Count("Spindle rpm 6000.000000 max 24000.000000, max freq 2000.000000, commanded "
+                    "freq 500000 mHz"),
+              1);
+    ASSERT_TRUE(
+        WaitFor([&] { return std::fabs(board->Spindle().actualRpm - 6000.0f) < 1.0f; }, 8000))
+        << "actual " << board->Spindle().actualRpm;
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(SensorRpm() - 6000.0) < 120.0; }, 8000))
+        << "sensor " << SensorRpm();
+    Gcode("M5");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return board->Spindle().actualRpm == 0.0f; }, 8000));
+    EXPECT_TRUE(HostEnabled());
+}
+
 TEST_F(PluginCycles, AnRpmSourceWithoutItsInputKeepsTheMachineFromBeingEnabled) {
     Setting("SpindleSpeedMode", "PWM");
     Setting("SpindlePin", "Output2");
@@ -420,18 +454,19 @@ protected:
         Setting("SpindleSpeedMode", "PWM");
         Setting("SpindlePin", "Output2");
         Setting("SpindleRPMMode", "3");
-        // 600 of 24000 RPM is below the default minimum duty of 5 %.
+        // 750 of 24000 RPM (a duty of 32/1024) is below the default minimum
+        // duty of 5 %.
         Setting("PWMMinDutyCycle", "0");
         MapInProfile(kSigIndex, kIndexPin);
         StartMachine();
-        Gcode("G21 G90 M3 S600");
-        ASSERT_TRUE(WaitFor([&] { return board->Spindle().commandedRpm == 600.0f; }));
+        Gcode("G21 G90 M3 S750");
+        ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 32; }));
     }
 };
 
 TEST_F(PluginThreading, AThreadIsBracketedExactlyByItsMarkers) {
     StartLathe();
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 750.0f) < 15.0f; }, 8000));
     const std::string record = *dir + "/thread-record.tsv";
     ASSERT_EQ(board->StartRecord(record), 0);
     const int32_t threadLine = gcodeLine + 1;
@@ -479,13 +514,13 @@ TEST_F(PluginThreading, AThreadIsBracketedExactlyByItsMarkers) {
 TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
     StartLathe();
     ASSERT_EQ(board->SetSpindleLoad(0.3), 0);
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 180.0f) < 6.0f; }, 8000))
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 225.0f) < 6.0f; }, 8000))
         << "measured " << board->SpindleRpm() << ", actual " << board->Spindle().actualRpm
         << ", target " << board->Spindle().targetRpm;
     Gcode("G33 Z-5 K1");
     EXPECT_TRUE(WaitFor([&] {
         return LastErrorsWith("VEXL: Cannot thread, RPM (") == 1 &&
-               LastErrorsWith(") < 50% of commanded RPM (600)") == 1;
+               LastErrorsWith(") < 50% of commanded RPM (750)") == 1;
     }));
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
     ASSERT_TRUE(WaitStill());
@@ -494,8 +529,8 @@ TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
 
 TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
     StartLathe();
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
-    Gcode("G33 Z-20 K1"); // two seconds of thread
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 750.0f) < 15.0f; }, 8000));
+    Gcode("G33 Z-20 K1"); // 1.6 seconds of thread
     ASSERT_TRUE(WaitFor([&] { return board->GetMotion().threading; }));
     board->SetThreadRpmLow(true);
     EXPECT_TRUE(WaitFor([&] { return Count("Got Threading RPM Low from device") >= 1; }));
