@@ -20,7 +20,7 @@ constexpr int32_t kQueueEntries = 1024;
 
 void vexlControl::StartIncidentReports() {
     IncidentSources sources;
-    sources.folder = ProfileFolder(m_mInst);
+    sources.folder = ProfileFolder(m_instanceValue);
     sources.identity = [this] {
         const VersionReport v = BuildVersionReport(m_instanceValue, m_device.get());
         std::string address = m_device ? m_device->Address() : std::string("none");

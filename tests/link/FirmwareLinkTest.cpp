@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unable to start boot loader (rebooted back into main application)\n"
                   "Aborting download\n",
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FirmwareDownload, NothingIsSentToABoardWithoutAnImageOrKeys) {
     boardsim::BoardConfig config;

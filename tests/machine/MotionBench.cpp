@@ -395,9 +395,9 @@ int main(int argc, char** argv) {
         std::printf("link health (the plug-in's):\n");
         std::string health = control->LinkHealthText();
         for (size_t at = 0; at < health.size();) {
-            const size_t end = std::min(health.find('\n', at), health.size());
-            std::printf("  %s\n", health.substr(at, end - at).c_str());
-            at = end + 1;
+            const size_t lineEnd = std::min(health.find('\n', at), health.size());
+            std::printf("  %s\n", health.substr(at, lineEnd - at).c_str());
+            at = lineEnd + 1;
         }
 
         const CpuSplit split = SplitThreadCpu(threadsBefore, threadsAfter, "vexl-");
