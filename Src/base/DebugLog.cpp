@@ -11,6 +11,7 @@
 #include <shared_mutex>
 
 #include "DebugOutput.h"
+#include "LogRecorder.h"
 #include "NameTables.h"
 #include "ProfilePaths.h"
 
@@ -122,10 +123,7 @@ void Output(int device, const char* line) {
     }
 }
 
-void WriteFormatted(int level, const char* format, va_list args) {
-    char msg[kBufSize];
-    FormatInto(msg, format, args);
-
+void WriteMessage(int level, const char* msg) {
     std::shared_lock lock(gLock);
     int device = gDevice;
     char line[kBufSize];
@@ -211,16 +209,22 @@ std::string LevelNameOf(int level) { return LevelName(level); }
 int Device() { return gDevice; }
 
 void Write(int level, const char* format, ...) {
-    if (!gOpen || level > gLevel)
+    // Every level is recorded for incident reports while the log is open;
+    // the level only chooses what reaches the destination.
+    if (!gOpen || (level > gLevel && !vexlLogRecorder::Enabled()))
         return;
     va_list args;
     va_start(args, format);
-    WriteFormatted(level, format, args);
+    char msg[kBufSize];
+    FormatInto(msg, format, args);
     va_end(args);
+    vexlLogRecorder::Record(level, msg);
+    if (level <= gLevel)
+        WriteMessage(level, msg);
 }
 
 void WriteText(const std::string& text, int level) {
-    if (!gOpen || level > gLevel)
+    if (!gOpen)
         return;
     Write(level, "%s", text.c_str());
 }

@@ -48,6 +48,8 @@ public:
     int32_t enablePositionDebugLog = 0;
     int32_t enableIODebugLog = 0;
     int32_t enablePacketDebugLog = 0;
+    // Incident reports on faults (the user's request writes one always).
+    int32_t incidentReports = 1;
     int32_t logPacketsWhileDisabled = 0;
     int32_t enableIndexToLog = 0;
     int32_t enableTimingToLog = 0;

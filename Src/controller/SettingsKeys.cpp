@@ -89,12 +89,24 @@ constexpr Row kRows[] = {
     {"BumpTimeout", &S::bumpTimeout, 50, Group::Late, R, 20, 100, nullptr, "ms", Rule::None, Info::GenericValue, nullptr},
     {"RestartOutDelay", &S::restartOutDelay, 1000, Group::Late, R, 0, 10000, nullptr, "ms", Rule::None, Info::GenericValue, nullptr},
     {"RestartOutDuration", &S::restartOutDuration, 2200, Group::Late, R, 0, 10000, nullptr, "ms", Rule::None, Info::GenericValue, nullptr},
+    {"IncidentReports", &S::incidentReports, 1, Group::Late, F, 0, 1, nullptr, "", Rule::None, Info::None, nullptr},
 
     {"SpindleRPMMode", &S::spindleRPMMode, 0, Group::NotLoaded, R, 0, 4, nullptr, "", Rule::None, Info::None, nullptr},
     {"Debug", &S::debugLevel, 0, Group::NotLoaded, R, 0, 7, nullptr, "", Rule::None, Info::None, nullptr},
     {"DebugDevice", &S::debugDevice, 0, Group::NotLoaded, R, 0, 2, nullptr, "", Rule::None, Info::None, nullptr},
 };
 // clang-format on
+
+} // namespace
+
+std::string DescribeRows(const vexlSettings& settings) {
+    std::string text;
+    for (const Row& row : kRows)
+        text += std::string(row.name) + "=" + std::to_string(settings.*row.field) + "\n";
+    return text;
+}
+
+namespace {
 
 const char* EnOrDis(int32_t flag, bool capital) {
     if (capital)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "Settings.h"
 
@@ -27,5 +28,8 @@ void SetGroupDefaults(vexlSettings& settings, Group group);
 // Writes the named rows, in the order given.
 void SaveKeys(const vexlSettings& settings, MINSTANCE inst,
               std::initializer_list<const char*> keys);
+
+// Every row as "Name=value" lines, in the table's order.
+std::string DescribeRows(const vexlSettings& settings);
 
 } // namespace settingkeys

@@ -55,7 +55,8 @@ void vexlSettings::Save(MINSTANCE inst, int deviceType, bool boardIdentified) co
         std::snprintf(key, sizeof key, "Motor%d_PulseWidth", motor);
         settingsprofile::WriteInt(inst, key, motorPulseWidth[motor]);
     }
-    settingkeys::SaveKeys(*this, inst, {"StepDirCom", "RestartOutDelay", "RestartOutDuration"});
+    settingkeys::SaveKeys(*this, inst, {"StepDirCom", "RestartOutDelay", "RestartOutDuration",
+                                         "IncidentReports"});
     if (deviceAddressChanged)
         settingsprofile::WriteText(inst, "DeviceAddress", deviceAddress.c_str());
 }

@@ -33,6 +33,7 @@ vexlControl::vexlControl(HMCPLUG pluginId, MINSTANCE mInst, std::unique_ptr<vexl
     OpenExtraLogs();
     PrepareStatusWindows();
     SaveVersionInfo();
+    StartIncidentReports();
     // Last: no tick runs before the controller is complete.
     if (m_pluginEnabled)
         StartPollingTimer();
@@ -45,6 +46,8 @@ vexlControl::~vexlControl() {
     StopMotionDevice();
     // Waits for a tick in progress; no tick runs after this.
     m_timer.reset();
+    // Reports still waiting are written while the device is there.
+    m_incidents.reset();
     SaveSettings();
     if (m_motion)
         m_motion->WriteClosingCounts();
@@ -122,5 +125,7 @@ void vexlControl::PrepareStatusWindows() {
 void vexlControl::RunDiagDialog() {
     vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     const VersionReport report = BuildVersionReport(m_instanceValue, m_device.get());
+    m_ui->SetDiagnosticsTools([this] { return LinkHealthText(); },
+                              [this] { return SaveIncidentReportNow(); });
     m_ui->ShowDiagnostics(report, m_lastDeviceType, m_pluginEnabled);
 }

@@ -8,8 +8,13 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
+#include "BoardRestartCheck.h"
 #include "ChargePumpPlan.h"
+#include "IncidentReports.h"
+#include "RoundTrips.h"
+#include "StatusRecorder.h"
 #include "CommTimeouts.h"
 #include "ConfigDialogData.h"
 #include "ConfigurationSchedule.h"
@@ -94,16 +99,32 @@ public:
     bool MotionDeviceActive() const { return m_motionDeviceActive; }
     // Motion of this controller's board; null without a device object.
     vexlMotion* Motion() const { return m_motion.get(); }
-    // The board's configuration rebuilt and sent; the configuration-error flag.
-    bool ScanDeviceConfig();
+    // The board's configuration rebuilt from a copy of the settings and
+    // sent; the configuration-error flag. Values the scan had to reset are
+    // left reset in the copy.
+    bool ScanDeviceConfig(vexlSettings& settings);
     // The synchronous outputs of a planner queue appended to the motion data.
     bool ProcessSyncOutputs(int32_t queue) override;
     // The machine's cycles; null only while the controller is built.
     vexlHoming* Homing() const { return m_homing.get(); }
     vexlProbing* Probing() const { return m_probing.get(); }
     bool HomingActive() const { return m_homing && m_homing->Active(); }
+    // Incident reports and link health (vexlControlIncidents.cpp). Any
+    // thread; false when the report was not taken (off, or the cause wrote
+    // one less than a minute ago).
+    bool ReportIncident(IncidentCause cause, const std::string& reason);
+    // The user's report, written at once; its path, empty when none was.
+    std::string SaveIncidentReportNow();
+    // The link's health for the diagnostics window.
+    std::string LinkHealthText();
 
 private:
+    void StartIncidentReports();
+    void CheckBoardRestart(const StatusSnapshot& status);
+    void WatchStatusForIncidents(const StatusSnapshot& status);
+    void WatchMotionForIncidents();
+    void ReportMachineFault(const std::string& reason);
+    void ReportLinkHealth();
     void OpenDebugLog();
     void WriteBanner();
     void HandlePackage(int32_t starting);
@@ -143,7 +164,13 @@ private:
     void UpdateDeviceConfiguration(int deviceType);
     // Host messages.
     int32_t EnableRequest(bool enable);
-    int MachineEnable(bool on);
+    // hostWasEnabled: the host's flag before this enable (a failed enable
+    // of a machine that was off is no stop to synchronise).
+    int MachineEnable(bool on, bool hostWasEnabled = true);
+    // disablesBefore: the disable requests counted when the enable began.
+    void CarryOutEnable(uint32_t disablesBefore);
+    // An enable that met a configuration, once the configuration is through.
+    void CarryOutHeldEnable();
     void ConfigStart();
     void ConfigEnd();
     int32_t MotionDeviceHandshake(int32_t msg, int32_t p1, int32_t p2);
@@ -154,9 +181,12 @@ private:
     bool TakeDueConfiguration(bool& ioUpdates);
     void ShowBox(const std::string& text, const char* caption);
     // The board's configuration steps of the scan.
-    void ConfigureFeatures();
-    bool ConfigureTimeouts();
-    bool CheckExpandedInputsChargePump();
+    void ConfigureFeatures(const vexlSettings& settings);
+    bool ConfigureTimeouts(vexlSettings& settings);
+    bool CheckExpandedInputsChargePump(const vexlSettings& settings);
+    // The values a configuration scan reset, kept where the settings still
+    // hold what the scan started from (the dialog's new choices stand).
+    void KeepScanResets(const vexlSettings& before, const vexlSettings& after);
     ExpandedInputCPPlan CheckExpandedInputCP(const std::string& fixLabel,
                                              ChargePumpSituation& situation, bool& repair);
     HMCIO Pin17Io();
@@ -177,7 +207,7 @@ private:
     int32_t HomeAxisRequest(int32_t axis);
     int32_t ProbeDone();
     void SpindleChangedMsg(int32_t running);
-    bool ScanSpindleAndEncoder();
+    bool ScanSpindleAndEncoder(vexlSettings& settings);
     void TickCycles(const StatusSnapshot& status);
     // The board was disabled: homing and probing end with it.
     void EndMachineCycles();
@@ -185,6 +215,7 @@ private:
     bool MachineEnabled() override;
     void DisableMachine(const std::string& reason) override;
     bool PlannerOurs() override { return m_motionDeviceActive; }
+    bool OnPollingThread() override { return std::this_thread::get_id() == m_tickThread.load(); }
     bool ThreadingStart() override;
     bool ProbeStartCheck() override;
     bool ProbeActive() override;
@@ -225,8 +256,14 @@ private:
     ConfigurationSchedule m_configSchedule{*m_clock};
 
     // Held while the tick configures the board (which ends disabled): an
-    // enable request that finds it taken is refused, never queued.
+    // enable request that finds it taken is held and carried out by the
+    // tick once the configuration is through.
     std::mutex m_configWindowLock;
+    // Enable requests and the held enable, one at a time (a disable takes
+    // no lock: it is counted, and an enable under way gives way to it).
+    std::recursive_mutex m_enableLock;
+    std::atomic<bool> m_enableHeld{false};
+    std::atomic<uint32_t> m_disableRequests{0};
 
     // The motion-device handshake: a host thread waits until the GUI thread
     // has done the work.
@@ -234,6 +271,7 @@ private:
 
     // The polling tick's state (timer thread, unless noted).
     std::unique_ptr<vexlTimer> m_timer;
+    std::atomic<std::thread::id> m_tickThread{};
     std::atomic<bool> m_notBusy{true};
     uint32_t m_tickCount = 0;
     uint32_t m_reenterCount = 0;
@@ -285,4 +323,20 @@ private:
     vexlExtraLog m_positionLog{vexlExtraLog::Text, "Debug Device Position Log"};
     vexlExtraLog m_packetLog{vexlExtraLog::Binary, "Debug Packet Log"};
     vexlExtraLog m_ioLog{vexlExtraLog::Text, "Debug I/O Log"};
+
+    // A board that restarted behind our back, and the recorders behind the
+    // incident reports (the tick's, unless noted).
+    std::atomic<bool> m_linkRegained{false};
+    BoardRestartCheck m_restartCheck;
+    StatusRecorder m_statusRecorder;
+    std::unique_ptr<IncidentReporter> m_incidents;
+    int32_t m_lastSystemError = 0;
+    int m_lastMoveRefusal = 0;
+    uint32_t m_underruns = 0;
+    bool m_lowQueueWarned = false;
+    // The link's health, read by the diagnostics window.
+    std::mutex m_healthLock;
+    int m_queueLowWindow = INT32_MAX;
+    int m_queueLowSinceStart = INT32_MAX;
+    RoundTripSummary m_lastRoundTrips;
 };

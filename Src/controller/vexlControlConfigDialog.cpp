@@ -183,6 +183,9 @@ void vexlControl::ApplyConfigDialog(const ConfigDialogValues& chosen,
         m_settings = next;
     }
     FlushProfile();
+    // The queue lengths are the motion layer's copy: the next motion takes them.
+    if (m_motion)
+        m_motion->SetBufferLengths(next.jogBufferLen, next.gCodeBufferLen);
 }
 
 void vexlControl::ApplyMotorChoices(const ConfigDialogValues& chosen, vexlSettings& next) {
@@ -264,18 +267,29 @@ void vexlControl::ApplyFeatureChoices(const ConfigDialogValues& chosen,
 void vexlControl::ApplySpindleChoices(const ConfigDialogValues& chosen, vexlSettings& next) {
     const int32_t oldPin = next.spindlePin;
     const int32_t oldRpmMode = next.spindleRPMMode;
-    next.spindleSpeedMode = chosen.spindleMode == 1 || chosen.spindleMode == 2 ? chosen.spindleMode : 0;
+    next.spindleSpeedMode =
+        chosen.spindleMode == 1 || chosen.spindleMode == 2 ? chosen.spindleMode : 0;
     int32_t pin = next.spindleSpeedMode != 0 && chosen.spindlePin >= 1 && chosen.spindlePin <= 5
                       ? chosen.spindlePin
                       : 0;
     if (m_lastDeviceType == kModelVexl168 && oldPin == 5)
-        vexlLog::Write(LOG_ERROR, "After config dialog, VEXL-168 has PWM on output4, changed to NONE");
-    // Pins the model cannot give the spindle leave it without one.
-    if ((pin == 3 && (next.spindleSpeedMode == 2 || !HasVEXL385(m_lastDeviceType))) ||
-        (pin == 4 && m_lastDeviceType == kModelVexl165) ||
-        (pin == 5 && m_lastDeviceType == kModelVexl168)) {
-        vexlLog::Write(LOG_WARNING, "Config dialog spindle pin %d not usable in mode %d, set to NONE",
-                       pin, next.spindleSpeedMode);
+        vexlLog::Write(LOG_ERROR,
+                       "After config dialog, VEXL-168 has PWM on output4, changed to NONE");
+    // Pins the model cannot give the spindle leave it without one, and the
+    // user is told. Without a board there is no model to judge by: the
+    // choice stands, and the configuration scan judges it by the board
+    // that comes.
+    const bool board = DialogDeviceType(m_device.get()) != -1;
+    if (board && ((pin == 3 && (next.spindleSpeedMode == 2 || !HasVEXL385(m_lastDeviceType))) ||
+                  (pin == 4 && m_lastDeviceType == kModelVexl165) ||
+                  (pin == 5 && m_lastDeviceType == kModelVexl168))) {
+        vexlLog::Write(LOG_WARNING,
+                       "Config dialog spindle pin %d not usable in mode %d, set to NONE", pin,
+                       next.spindleSpeedMode);
+        ShowBox("WARNING:\nThe spindle pin chosen cannot carry the spindle speed signal on\nthe " +
+                    GetDeviceTypeName(m_lastDeviceType) +
+                    " in this mode.  Spindle speed control is now disabled.",
+                kOkCaption);
         pin = 0;
     }
     if (pin == 0)
@@ -293,7 +307,7 @@ void vexlControl::ApplySpindleChoices(const ConfigDialogValues& chosen, vexlSett
     next.spindleMaxPulseFreq =
         InRange("SpindleMaxPulseFreq", chosen.maxPulseFreq, next.spindleMaxPulseFreq, 100, 25000);
     int32_t rpmMode = chosen.rpmMode >= 1 && chosen.rpmMode <= 4 ? chosen.rpmMode : 0;
-    if (rpmMode == 4 && !HasEncoderFeature(m_lastDeviceType, m_pcbRev))
+    if (rpmMode == 4 && board && !HasEncoderFeature(m_lastDeviceType, m_pcbRev))
         rpmMode = 0;
     next.spindleRPMMode = rpmMode;
     if (oldRpmMode != 0 && rpmMode == 0) {

@@ -63,18 +63,25 @@ int32_t vexlControl::ProbeDone() {
 }
 
 void vexlControl::SpindleChangedMsg(int32_t running) {
-    m_spindle->SpindleChanged(running != 0, SpindleSettingsOf(m_settings));
+    // One copy under the lock: the configuration dialog may be replacing the
+    // settings on the GUI thread meanwhile.
+    SpindleSettings spindle;
+    {
+        nfMutexLocker lock(m_configLock);
+        spindle = SpindleSettingsOf(m_settings);
+    }
+    m_spindle->SpindleChanged(running != 0, spindle);
 }
 
 // The spindle, encoder, MPG and RPM-source steps of the configuration scan;
-// settings a scan had to reset are kept reset.
-bool vexlControl::ScanSpindleAndEncoder() {
+// settings a scan had to reset are kept reset in `settings`.
+bool vexlControl::ScanSpindleAndEncoder(vexlSettings& settings) {
     const int type = m_device->GetDeviceType();
     bool error = false;
-    SpindleSettings spindle = SpindleSettingsOf(m_settings);
+    SpindleSettings spindle = SpindleSettingsOf(settings);
     if (ScanSpindleConfig(m_instanceValue, m_mInst, type, spindle, *m_device))
         error = true;
-    EncoderSettings encoder = EncoderSettingsOf(m_settings);
+    EncoderSettings encoder = EncoderSettingsOf(settings);
     if (ScanEncoderCfg(m_mInst, encoder, *m_device))
         error = true;
     spindle.encoderMode = encoder.mode;
@@ -82,21 +89,29 @@ bool vexlControl::ScanSpindleAndEncoder() {
         error = true;
     if (ScanSpindleRPMConfig(m_mInst, type, m_device->GetPcbRev(), spindle, *m_device))
         error = true;
-    // Written only when a scan reset them: the host's threads read these.
-    if (m_settings.spindlePin != spindle.pin)
-        m_settings.spindlePin = spindle.pin;
-    if (m_settings.spindleRPMMode != spindle.rpmMode)
-        m_settings.spindleRPMMode = spindle.rpmMode;
-    if (m_settings.encoderCfg != encoder.mode)
-        m_settings.encoderCfg = encoder.mode;
+    settings.spindlePin = spindle.pin;
+    settings.spindleRPMMode = spindle.rpmMode;
+    settings.encoderCfg = encoder.mode;
     return error;
 }
 
 // The tick's steps of the cycles that run with I/O updates, after the
 // positions were reported: spindle RPM, encoder registers.
 void vexlControl::TickCycles(const StatusSnapshot& status) {
-    m_spindle->UpdateSpindleSpeedToMach(status, m_settings.spindleRPMMode);
-    m_encoder->UpdateEncoder(m_settings.encoderCfg, MachineEnabled());
+    int32_t rpmMode, encoderMode;
+    {
+        nfMutexLocker lock(m_configLock);
+        rpmMode = m_settings.spindleRPMMode;
+        encoderMode = m_settings.encoderCfg;
+    }
+    const int32_t was = rpmMode;
+    m_spindle->UpdateSpindleSpeedToMach(status, rpmMode);
+    if (rpmMode != was) {
+        nfMutexLocker lock(m_configLock);
+        if (m_settings.spindleRPMMode == was)
+            m_settings.spindleRPMMode = rpmMode;
+    }
+    m_encoder->UpdateEncoder(encoderMode, MachineEnabled());
 }
 
 void vexlControl::EndMachineCycles() {
@@ -106,9 +121,12 @@ void vexlControl::EndMachineCycles() {
 
 bool vexlControl::ThreadingStart() {
     ThreadingLimits limits;
-    limits.rpmMode = m_settings.spindleRPMMode;
-    limits.highPercent = m_settings.threadingRPMHigh;
-    limits.lowPercent = m_settings.threadingRPMLow;
+    {
+        nfMutexLocker lock(m_configLock);
+        limits.rpmMode = m_settings.spindleRPMMode;
+        limits.highPercent = m_settings.threadingRPMHigh;
+        limits.lowPercent = m_settings.threadingRPMLow;
+    }
     return m_encoder->ThreadingStart(limits);
 }
 

@@ -49,26 +49,28 @@ ChargePumpFacts FactsOf(const vexlMachIOSig& sig, HMCDEV ourDevice, HMCIO pin17I
 
 }  // namespace
 
-bool vexlControl::ScanDeviceConfig() {
+bool vexlControl::ScanDeviceConfig(vexlSettings& settings) {
     m_device->Config_Reset();
     bool error = false;
     if (m_motionDeviceActive) {
-        error = ScanMotorCfg(m_instanceValue, m_mInst, MotorSettingsOf(m_settings),
-                             m_device->Config());
+        error =
+            ScanMotorCfg(m_instanceValue, m_mInst, MotorSettingsOf(settings), m_device->Config());
         nfMutexLocker lock(m_axesLock);
         if (ScanAxisConfig(m_instanceValue, *m_device, m_axes))
             error = true;
+        if (m_motion)
+            m_motion->SetMotorMasters(AxisMotorMasters(m_axes));
     }
-    ConfigureFeatures();
-    if (ScanSpindleAndEncoder())
+    ConfigureFeatures(settings);
+    if (ScanSpindleAndEncoder(settings))
         error = true;
-    if (ConfigureTimeouts())
+    if (ConfigureTimeouts(settings))
         error = true;
-    if (m_settings.expandedInputsMode && CheckExpandedInputsChargePump())
+    if (settings.expandedInputsMode && CheckExpandedInputsChargePump(settings))
         error = true;
     ConfigPacket& cfg = m_device->Config();
-    cfg.SetU16At(proto::cfg::kRestartOutDelay, uint16_t(m_settings.restartOutDelay));
-    cfg.SetU16At(proto::cfg::kRestartOutDuration, uint16_t(m_settings.restartOutDuration));
+    cfg.SetU16At(proto::cfg::kRestartOutDelay, uint16_t(settings.restartOutDelay));
+    cfg.SetU16At(proto::cfg::kRestartOutDuration, uint16_t(settings.restartOutDuration));
     const int sts = m_device->Config_Update();
     // What the output lamps read of the configuration the board now has.
     for (int m = 0; m < 4; ++m)
@@ -85,31 +87,44 @@ bool vexlControl::ScanDeviceConfig() {
     return error;
 }
 
-void vexlControl::ConfigureFeatures() {
+void vexlControl::KeepScanResets(const vexlSettings& before, const vexlSettings& after) {
+    nfMutexLocker lock(m_configLock);
+    auto keep = [](int32_t& now, int32_t was, int32_t scanned) {
+        if (scanned != was && now == was)
+            now = scanned;
+    };
+    keep(m_settings.spindlePin, before.spindlePin, after.spindlePin);
+    keep(m_settings.spindleRPMMode, before.spindleRPMMode, after.spindleRPMMode);
+    keep(m_settings.encoderCfg, before.encoderCfg, after.encoderCfg);
+    keep(m_settings.bumpTimeout, before.bumpTimeout, after.bumpTimeout);
+    keep(m_settings.packetTimeout, before.packetTimeout, after.packetTimeout);
+}
+
+void vexlControl::ConfigureFeatures(const vexlSettings& settings) {
     ConfigPacket& cfg = m_device->Config();
-    const bool expanded = m_settings.expandedInputsMode != 0;
+    const bool expanded = settings.expandedInputsMode != 0;
     vexlLog::Write(LOG_INFO, "Config %s mode %sable", "ExpandedInputs", expanded ? "En" : "Dis");
     cfg.SetFeature(proto::cfg::kFeatureExpandedInputs, expanded);
-    const bool probe = m_settings.zoduderirMode != 0;
+    const bool probe = settings.zoduderirMode != 0;
     vexlLog::Write(LOG_INFO, "Config %s mode %sable", "Zoduderir", probe ? "En" : "Dis");
     cfg.SetFeature(proto::cfg::kFeatureProbePin15, probe);
-    m_device->Config_StepDirCommon(m_settings.stepDirCom != 0);
-    vexlLog::Write(LOG_INFO, "%sfreq %d", "Config_ChargePump ", m_settings.chargePumpFreq);
-    cfg.SetU32At(proto::cfg::kChargePumpHz, uint32_t(m_settings.chargePumpFreq));
+    m_device->Config_StepDirCommon(settings.stepDirCom != 0);
+    vexlLog::Write(LOG_INFO, "%sfreq %d", "Config_ChargePump ", settings.chargePumpFreq);
+    cfg.SetU32At(proto::cfg::kChargePumpHz, uint32_t(settings.chargePumpFreq));
     cfg.SetU32At(proto::cfg::kChargePumpDisabledHz, 0);
-    vexlLog::Write(LOG_INFO, "%son always %d", "Config_ChargePump ", m_settings.chargePumpOnAlways);
-    m_device->SetChargePumpOnAlways(m_settings.chargePumpOnAlways != 0);
-    const bool cloned = m_settings.enableClonedSteps != 0;
+    vexlLog::Write(LOG_INFO, "%son always %d", "Config_ChargePump ", settings.chargePumpOnAlways);
+    m_device->SetChargePumpOnAlways(settings.chargePumpOnAlways != 0);
+    const bool cloned = settings.enableClonedSteps != 0;
     vexlLog::Write(LOG_INFO, "Config %s mode %sable", "EnableClonedSteps", cloned ? "En" : "Dis");
     cfg.SetFeature(proto::cfg::kFeatureNoClonedSteps, !cloned);
 }
 
 // Valid timeouts go into the packet; invalid ones are offered for repair.
-bool vexlControl::ConfigureTimeouts() {
-    CommTimeouts settings{m_settings.bumpTimeout, m_settings.packetTimeout};
-    const bool error = CheckCommTimeouts(int(m_mInst), settings, m_configuredTimeouts);
-    m_settings.bumpTimeout = settings.bumpMs;
-    m_settings.packetTimeout = settings.packetMs;
+bool vexlControl::ConfigureTimeouts(vexlSettings& s) {
+    CommTimeouts timeouts{s.bumpTimeout, s.packetTimeout};
+    const bool error = CheckCommTimeouts(int(m_mInst), timeouts, m_configuredTimeouts);
+    s.bumpTimeout = timeouts.bumpMs;
+    s.packetTimeout = timeouts.packetMs;
     if (!error) {
         ConfigPacket& cfg = m_device->Config();
         cfg.SetU16At(proto::cfg::kPacketTimeout, uint16_t(m_configuredTimeouts.packetMs));
@@ -148,7 +163,7 @@ HMCIO vexlControl::Pin17Io() {
 
 // Expanded inputs need a charge pump of ours on Pin17; true when the
 // machine must stay disabled.
-bool vexlControl::CheckExpandedInputsChargePump() {
+bool vexlControl::CheckExpandedInputsChargePump(const vexlSettings& settings) {
     ChargePumpSituation situation;
     bool repair = false;
     const ExpandedInputCPPlan plan = CheckExpandedInputCP(kFixLabel, situation, repair);
@@ -195,5 +210,5 @@ bool vexlControl::CheckExpandedInputsChargePump() {
     ForceExpandedInputCPConfig(m_instanceValue, m_mInst, plan, pin17Io, situation.pin17Signal);
     vexlLog::Write(LOG_INFO, "Re-scanning IO mapping after force CP cfg");
     return m_pins.ScanIOSignalMapping(ModelOfDeviceType(m_device->GetDeviceType()),
-                                      m_device->GetPcbRev(), m_settings);
+                                      m_device->GetPcbRev(), settings);
 }

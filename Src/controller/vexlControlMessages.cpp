@@ -121,40 +121,77 @@ int32_t vexlControl::EnableRequest(bool enable) {
     int type = m_device ? m_device->GetDeviceType() : -1;
     if (type == kUnknownDeviceType)
         type = -1;
-    bool wasEnabled = m_hostEnabled.exchange(enable);
-    if (IsApplicationType(type)) {
-        if (enable && m_configError) {
-            DisableHost("MSG_ENABLE(1) with cfg error");
-            vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
-            return kMcOk;
+    if (!enable) {
+        // Never waits for an enable under way (the tick may be in one, and
+        // a disable it makes comes back here on its own thread): counted,
+        // so that the enable gives way to it.
+        ++m_disableRequests;
+        m_enableHeld = false;
+        const bool wasEnabled = m_hostEnabled.exchange(false);
+        if (IsApplicationType(type)) {
+            MachineEnable(false);
+            if (wasEnabled)
+                RequestStopSync();
         }
-        // The board is disabled at the end of a configuration: an enable in
-        // its middle would leave the host enabled and the board not.
-        std::unique_lock<std::mutex> window(m_configWindowLock, std::defer_lock);
-        if (enable && !window.try_lock()) {
-            DisableHost("MSG_ENABLE(1) during device configuration");
-            vexlLog::StatusLine(m_instanceValue, "Device is being configured, enable again");
-            return kMcOk;
-        }
-        if (enable && !PollingTimerRunning()) {
-            DisableHost("MSG_ENABLE(1) with polling timer error");
-            vexlLog::StatusLine(m_instanceValue,
-                                "Polling timer error, exit and restart Mach to fix this");
-            return kMcOk;
-        }
-        MachineEnable(enable);
-        if (!enable && wasEnabled)
-            RequestStopSync();
-    } else if (enable) {
-        vexlLog::Write(LOG_ERROR, "Connected to invalid device (type %d, '%s'), keeping Mach in reset",
-                       type, GetDeviceTypeName(type).c_str());
+        return kMcOk;
+    }
+    std::lock_guard<std::recursive_mutex> enabling(m_enableLock);
+    if (!IsApplicationType(type)) {
+        vexlLog::Write(LOG_ERROR,
+                       "Connected to invalid device (type %d, '%s'), keeping Mach in reset", type,
+                       GetDeviceTypeName(type).c_str());
         DisableHost("MSG_ENABLE(1) with invalid device");
         vexlLog::StatusLine(m_instanceValue, "Invalid or unknown VEXL-Zentrel-USB device found");
+        return kMcOk;
     }
+    // The board is disabled at the end of a configuration: an enable in its
+    // middle waits for it and is carried out by the tick once it is through.
+    std::unique_lock<std::mutex> window(m_configWindowLock, std::try_to_lock);
+    if (!window.owns_lock()) {
+        vexlLog::Write(LOG_INFO, "MSG_ENABLE(1) during device configuration, enabling once it is "
+                                 "through");
+        m_enableHeld = true;
+        return kMcOk;
+    }
+    CarryOutEnable(m_disableRequests);
     return kMcOk;
 }
 
-int vexlControl::MachineEnable(bool on) {
+// The checks of an enable, then the enable. A refusal leaves the host's
+// enabled flag as it was, so its disable synchronises positions only for a
+// machine that was enabled before (and may have moved).
+void vexlControl::CarryOutEnable(uint32_t disablesBefore) {
+    if (m_configError) {
+        DisableHost("MSG_ENABLE(1) with cfg error");
+        vexlLog::StatusLine(m_instanceValue, "Zentrelconfiguration error, Mach disabled");
+        return;
+    }
+    if (!PollingTimerRunning()) {
+        DisableHost("MSG_ENABLE(1) with polling timer error");
+        vexlLog::StatusLine(m_instanceValue,
+                            "Polling timer error, exit and restart Mach to fix this");
+        return;
+    }
+    const bool wasEnabled = m_hostEnabled.exchange(true);
+    if (MachineEnable(true, wasEnabled) == 0 && m_disableRequests != disablesBefore) {
+        // A disable came while the board was being enabled: it wins, even
+        // when its own device disable went out before this enable.
+        vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) during the enable, device disabled again");
+        m_hostEnabled = false;
+        MachineEnable(false);
+    }
+}
+
+void vexlControl::CarryOutHeldEnable() {
+    std::lock_guard<std::recursive_mutex> enabling(m_enableLock);
+    const uint32_t disables = m_disableRequests;
+    if (!m_enableHeld.exchange(false))
+        return;
+    vexlLog::Write(LOG_INFO, "Device configuration through, carrying out the held MSG_ENABLE(1)");
+    CarryOutEnable(disables);
+}
+
+int vexlControl::MachineEnable(bool on, bool hostWasEnabled) {
     if (on) {
         if (m_device->MachineEnabled())
             vexlLog::Write(LOG_WARNING,
@@ -184,8 +221,12 @@ int vexlControl::MachineEnable(bool on) {
         return 0;
     }
     if (sts != 0) {
-        if (on)
+        if (on) {
+            // A board that refused the enable never moved under it.
+            if (!hostWasEnabled)
+                m_hostEnabled = false;
             DisableHost("MachineEnable(1) pgd enable failed");
+        }
         std::string text = std::string("Could not ") + (on ? "enable" : "disable") + " the " +
                            "VEXL-Zentrel-USB" + ", error '" + DeviceStatusName(sts) + "'";
         vexlLog::WriteText(text, LOG_ERROR);
@@ -249,6 +290,8 @@ void vexlControl::SignalChanged(int32_t signal, int32_t value) {
         vexlLog::Write(LOG_DEBUG, "ProcessSigChangedMsg for %cSIG #%ld (%s), value=%ld", kind,
                        long(signal), SignalName(signal).c_str(), long(value));
     if (signal == kSigEStop) {
+        if (value != 0)
+            ReportIncident(IncidentCause::EStopOrLimit, "e-stop asserted");
         if (value == 0) {
             vexlLog::Write(LOG_INFO, "ESTOP de-asserted, do nothing");
         } else if (m_motionDeviceActive) {
@@ -268,6 +311,7 @@ void vexlControl::SignalChanged(int32_t signal, int32_t value) {
             vexlLog::Write(LOG_INFO, "LIMIT %s asserted but override active, ignoring", name.c_str());
         } else {
             vexlLog::Write(LOG_INFO, "LIMIT %s asserted, disabling device and Mach", name.c_str());
+            ReportIncident(IncidentCause::EStopOrLimit, "limit " + name + " asserted");
             MachineEnable(false);
             DisableHost("limit switch");
             vexlLog::StatusLine(m_instanceValue,
@@ -309,12 +353,17 @@ int32_t vexlControl::SetMotorZero(int32_t motor) {
                             "Attempt to zero invalid motor number " + std::to_string(motor));
         return kMcMotorNotFound;
     }
-    if (m_motion)
-        m_motion->SetMotorZero(motor);
+    // A zeroing the board did not take is no success for the host.
+    if (m_motion && m_motion->SetMotorZero(motor) != 0)
+        return kMcNotNow;
     return kMcOk;
 }
 
 void vexlControl::RequestStopSync() {
+    // Only the motion device's positions are ours: beside another motion
+    // controller (I/O only) its planner and positions are left alone.
+    if (!m_motionDeviceActive)
+        return;
     int sts = mcMotionClearPlanner(m_instanceValue);
     vexlLog::ReportHostStatus("MSG_ENABLE(0) mcMotionClearPlanner", sts, LOG_ERROR);
     vexlLog::Write(LOG_INFO, "MSG_ENABLE(0) requesting pos sync on stop");
@@ -326,4 +375,7 @@ bool vexlControl::MachineEnabled() {
     return m_hostEnabled && m_device && m_device->MachineEnabled();
 }
 
-void vexlControl::DisableMachine(const std::string& reason) { DisableHost(reason); }
+void vexlControl::DisableMachine(const std::string& reason) {
+    ReportMachineFault(reason);
+    DisableHost(reason);
+}

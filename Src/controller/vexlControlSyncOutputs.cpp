@@ -45,12 +45,11 @@ bool vexlControl::ProcessSyncOutputs(int32_t queue) {
             break;
         case vexlPinIO::SyncOutput::Taken: {
             vexlLog::Write(LOG_INFO, "Sync output %lu (%s) %s", (unsigned long)io, pin.c_str(), what);
-            const uint32_t syncMask = m_device->SyncOutputsMask();
-            if ((syncMask & mask) != mask) {
-                m_device->SetSyncOutputsMask(syncMask | mask);
+            // MSG_STOP_EXECUTION clears the mask on a host thread meanwhile.
+            const uint32_t before = m_device->AddSyncOutputsMask(mask);
+            if ((before & mask) != mask)
                 vexlLog::Write(LOG_DEBUG, "SyncOutputsMask adding 0x%lx, mask now 0x%lx",
-                               (unsigned long)mask, (unsigned long)(syncMask | mask));
-            }
+                               (unsigned long)mask, (unsigned long)(before | mask));
             (state != 0 ? active : inactive) |= mask;
             break;
         }

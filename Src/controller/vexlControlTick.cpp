@@ -14,6 +14,8 @@
 #include "vexlTimer.h"
 
 
+#include <thread>
+
 namespace {
 
 constexpr const char* kMainLoop = "PluginMainLoop() ";
@@ -53,6 +55,7 @@ bool vexlControl::StartPollingTimer() {
 bool vexlControl::PollingTimerRunning() const { return m_timer && m_timer->IsRunning(); }
 
 void vexlControl::PluginMainLoop(uint64_t missed) {
+    m_tickThread = std::this_thread::get_id();
     // Ticks that fell due while the last one ran are counted as re-entries.
     for (uint64_t i = 0; i < missed; ++i) {
         ++m_tickCount;
@@ -87,11 +90,19 @@ void vexlControl::PluginMainLoop(uint64_t missed) {
     // The board's identity is read once per tick; it changes only when the
     // link is re-established.
     const int type = m_device ? m_device->GetDeviceType() : kUnknownDeviceType;
+    // A board in its boot loader restarts on purpose (a firmware update).
+    if (IsBootLoaderType(type))
+        m_restartCheck.Forget();
     if (IsApplicationType(type) && usable) {
-        if (configDue || reconfigure)
+        if (configDue || reconfigure) {
             UpdateDeviceConfiguration(type);
+            CarryOutHeldEnable();
+        }
         TickWithStatus(type, ioUpdates);
-    } else if (configDue) {
+    } else if (m_motion) {
+        m_motion->StopSyncLinkDown();
+    }
+    if (configDue && !(IsApplicationType(type) && usable)) {
         // Nothing reached the board: without its signal map it knows no
         // e-stop or limits, so the configuration waits for a usable link.
         vexlLog::Write(LOG_WARNING, "%sconfiguration due without a usable device, kept pending",
@@ -128,9 +139,18 @@ void vexlControl::UpdateIOConfig(int deviceType) {
     vexlLog::Write(LOG_INFO, "Updating I/O config");
     // Both run: the signal map first, since the configuration packet's
     // charge-pump check reads the pins it left.
-    const bool mapError = m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType),
-                                                     m_device->GetPcbRev(), m_settings);
-    const bool configError = ScanDeviceConfig();
+    // One copy of the settings for the whole update: the configuration
+    // dialog may replace them meanwhile.
+    vexlSettings before;
+    {
+        nfMutexLocker lock(m_configLock);
+        before = m_settings;
+    }
+    vexlSettings settings = before;
+    const bool mapError =
+        m_pins.ScanIOSignalMapping(ModelOfDeviceType(deviceType), m_device->GetPcbRev(), settings);
+    const bool configError = ScanDeviceConfig(settings);
+    KeepScanResets(before, settings);
     m_configError = mapError || configError;
     // The charge-pump lamps light from the pins the map gives the pumps.
     TakeChargePumpMasks(m_outputConfig, m_device->IOSignalMap());
@@ -144,10 +164,14 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
     if (!m_device->pgdUpdate()) {
         vexlLog::Write(LOG_WARNING, "%sNo valid status from %s, skip updates", kMainLoop,
                        kVexlDeviceName);
+        if (m_motion)
+            m_motion->StopSyncLinkDown();
         return;
     }
     // Everything below reads this one reply.
     const StatusSnapshot status = m_device->GetStatus();
+    CheckBoardRestart(status);
+    WatchStatusForIncidents(status);
     // A fault reported before an enable that came while the status was on
     // its way is stale: that enable has acknowledged it; the next poll tells.
     if (status.systemError != 0 && m_device->EnableGeneration() == enables) {
@@ -174,8 +198,12 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
         QueueHostMessage(m_instanceValue, kMsgStatusUpdate, 0, 0);
         m_lastStatusWindowPost = now;
     }
-    if (m_motion && m_motion->StopSyncPending())
+    if (m_motion && m_motion->StopSyncPending()) {
         m_motion->StopSyncStep(status.DeviceStopped());
+        // Ended without the board stopped: the wait gave up.
+        if (!m_motion->StopSyncPending() && !status.DeviceStopped())
+            ReportIncident(IncidentCause::StopSync, "no device stop for the position sync");
+    }
     if (ioUpdates) {
         m_pins.UpdateInputsToMach(status, false);
         if (m_motionDeviceActive)
@@ -190,6 +218,7 @@ void vexlControl::TickWithStatus(int deviceType, bool ioUpdates) {
             m_motion->SyncWhileDisabled();
         }
     }
+    WatchMotionForIncidents();
 }
 
 // One line per change of the board's input or output word.
@@ -230,6 +259,8 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
             DisableHost(name);
             vexlLog::StatusLine(m_instanceValue, "Communication error '" + name + "'");
         }
+        if (state == CommsError || state == CommsNoDevice || state == CommsLostSync)
+            ReportIncident(IncidentCause::LinkLost, "communication state '" + name + "'");
         m_lastCommState = state;
     } else if (state > CommsSyncd && m_hostEnabled) {
         DisableHost("enabled but have CommsError");
@@ -238,6 +269,7 @@ bool vexlControl::ProcessDeviceCommErrors(bool& reconfigure) {
         ReportBoardAddress(state);
     }
     if (state == CommsSyncd) {
+        m_linkRegained = true;
         bool firstPending;
         {
             nfMutexLocker lock(m_configLock);
@@ -284,6 +316,7 @@ void vexlControl::UpdatePollingStats() {
         vexlLog::Write(LOG_INFO, "%s%s min %.2f, avg %.2f, max %.2f, sstddev %.2f", kStats,
                        m_enabledPoll.Name().c_str(), m_enabledPoll.Min(), m_enabledPoll.Mean(),
                        m_enabledPoll.Max(), m_enabledPoll.SampleStdDev());
+        ReportLinkHealth();
         m_lastReportTime = now;
     }
 }

@@ -3,6 +3,9 @@
 // controller without windows still runs.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "ConfigDialogData.h"
 #include "HostApi.h"
 
@@ -36,6 +39,10 @@ public:
     // GUI thread: a new diagnostics window with the report; its button shows
     // the status window that fits the device type.
     virtual void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) {}
+    // GUI thread, before ShowDiagnostics: the link's health for its Device
+    // Info page, and the user's incident report (the path written, or empty).
+    virtual void SetDiagnosticsTools(std::function<std::string()> linkHealth,
+                                     std::function<std::string()> saveIncidentReport) {}
     // GUI thread: the configuration dialog, modal. True on OK, with the
     // user's choices in `chosen`; without windows nothing changes. Its
     // firmware button offers the update for `firmwareDevice` (none: the

@@ -17,6 +17,7 @@
 #include "ConfigPacket.h"
 #include "DeviceTypes.h"
 #include "FirmwareImage.h"
+#include "PacketRecorder.h"
 #include "LinkTypes.h"
 #include "MachineLayout.h"
 #include "MessageQueue.h"
@@ -113,6 +114,8 @@ public:
     int ReceivePacket(uint32_t expectedCode, uint8_t* dest, size_t copyLen, int* receivedLen);
     void SetPacketLog(vexlExtraLog* log);
     void EnablePacketLogging(bool on) { m_packetLogging = on; }
+    // The last seconds of packets, always kept (incident reports, link health).
+    PacketRecorder& Recorder() { return m_packetRecorder; }
 
     // ---- link recovery
     int SyncComms();
@@ -142,6 +145,9 @@ public:
     void SetOutputBits(uint32_t bits) { m_outputBits = bits; }
     uint32_t OutputBits() const { return m_outputBits; }
     void SetSyncOutputsMask(uint32_t mask) { m_syncOutputsMask = mask; }
+    // Adds outputs in one step, so a clear from another thread in between
+    // is never undone; the mask as it was before.
+    uint32_t AddSyncOutputsMask(uint32_t mask) { return m_syncOutputsMask.fetch_or(mask); }
     uint32_t SyncOutputsMask() const { return m_syncOutputsMask; }
     void SetSpindleRunning(bool on) { m_spindleRunning = on; }
     vexCommsDevice* Transport() const { return m_transport.get(); }
@@ -168,7 +174,14 @@ public:
     int HomeQueueMotor(int motor);   // 0, 2, 4, 5 (on the home switch), 7, 19
     int HomeStartQueue();            // 0, 19, 107
     int HomeMotorDone(int motor);    // 0, 1, 4, 7, 19
+    // A slot the board may still hold (queued, homing, or ended and not
+    // released) is owed a motor-done when released here without one.
     void Homing_ReleaseMotor(int motor);
+    // Sends the motor-dones owed for free slots, so that the board neither
+    // refuses their motors' next queue request nor starts a motor that a
+    // request whose reply was lost left queued. False if one is still owed.
+    bool Homing_SettleReleases();
+    bool HomingReleaseOwed(int motor);
     bool HomingSlotInUse(int motor);
     std::array<uint8_t, proto::home::kSize> HomingPacket(int motor);
 
@@ -188,7 +201,9 @@ public:
     // the last command and the pulse-mode maximum frequency for the
     // estimate. Set speed: 0, 1, 12, 13, 19.
     int Spindle_SetSpeed(double rpm, double maxRpm);
-    void SetSpindleMaxPulseFreq(double hz) { m_spindleMaxPulseFreq = hz; }
+    // The pulse-mode maximum of the configuration being built; it counts
+    // once that configuration reached the board (Config_Update).
+    void SetSpindleMaxPulseFreq(double hz) { m_configMaxPulseFreq = hz; }
     double SpindleMaxPulseFreq() const { return m_spindleMaxPulseFreq; }
     double SpindleLastMaxRpm() const { return m_spindleLastMaxRpm; }
     // From a status: the RPM the output value stands for (0 without one).
@@ -248,7 +263,7 @@ private:
     bool SameBoardAnswers();
     void DisableRegainedBoard();
     void ResetIdentity();
-    void LogPacket(const uint8_t* data, size_t len);
+    void LogPacket(const uint8_t* data, size_t len, bool sent);
     // Logs a request to the packet log and sends it; the bytes accepted.
     int SendRequest(const uint8_t* packet, size_t len);
     bool ReadProbeLatch();
@@ -307,13 +322,21 @@ private:
         uint8_t inUse = 0;
         uint8_t queued = 0;  // never set: the board queues on receipt
         std::array<uint8_t, proto::home::kSize> packet{};
+        // The board may hold the motor: its queue request went out, and no
+        // motor-done has been acknowledged since.
+        bool onBoard = false;
+        // Released without the board's word: the motor-done still to send.
+        bool releaseOwed = false;
+        std::array<uint8_t, proto::home::kSize> owedPacket{};
     };
     std::mutex m_homingLock;
     std::array<HomingSlot, 4> m_homingSlots;
 
-    // Spindle: the CFG's output byte as last sent, and the estimate's scale.
+    // Spindle: the CFG's output byte and pulse maximum as the board last
+    // took them, and the pulse maximum of the packet being built.
     std::atomic<uint8_t> m_spindleOutput{0};
     std::atomic<double> m_spindleMaxPulseFreq{0.0};
+    std::atomic<double> m_configMaxPulseFreq{0.0};
     std::atomic<double> m_spindleLastMaxRpm{0.0};
 
     // Probe.
@@ -393,5 +416,6 @@ private:
     // Packet log.
     vexlExtraLog* m_packetLog = nullptr;
     std::atomic<bool> m_packetLogging{false};
+    PacketRecorder m_packetRecorder;
     std::atomic<uint32_t> m_packetsSent{0};
 };

@@ -54,12 +54,15 @@ int DidazIraDevice::Config_Update() {
                    (features & proto::cfg::kFeatureExpandedInputs) ? "On" : "Off");
     m_config.SetU32At(proto::cfg::kWord, 0);
     const auto& bytes = m_config.Bytes();
-    // Speed commands from the host's threads read the spindle output the
-    // board was last sent, never a packet half rebuilt by the next scan.
-    m_spindleOutput = bytes[proto::cfg::kSpindle];
     const int sts = SendPacketWithAck(bytes.data(), bytes.size());
-    if (sts == 0)
+    if (sts == 0) {
+        // Speed commands from the host's threads read the spindle output
+        // the board has taken, never a packet half rebuilt by the next scan
+        // nor one it refused.
+        m_spindleOutput = bytes[proto::cfg::kSpindle];
+        m_spindleMaxPulseFreq = m_configMaxPulseFreq.load();
         return proto::DEV_OK;
+    }
     vexlLog::Write(LOG_ERROR, "%sfailed, pktsts %d (%s), sizeof() = %d", prefix, sts,
                    PacketStatusName(sts).c_str(), int(bytes.size()));
     if (sts == proto::PKT_INVALID_PARAM)

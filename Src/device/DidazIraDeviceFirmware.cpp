@@ -136,6 +136,12 @@ void DidazIraDevice::FirmwareFail(const std::string& text) {
 int DidazIraDevice::StartFirmwareDownload() {
     if (!m_connected || m_commError)
         return proto::DEV_CANNOT_COMMUNICATE;
+    // The board restarts during a download: never under a machine that may
+    // be moving.
+    if (m_enable) {
+        vexlLog::Write(LOG_ERROR, "%smachine enabled, download refused", kEndPrefix);
+        return proto::DEV_NOT_ALLOWED;
+    }
     std::lock_guard lock(m_firmwareThreadLock);
     // A download that has ended (aborted, say) is collected here; one that
     // still runs keeps the device.
@@ -327,6 +333,7 @@ void DidazIraDevice::FirmwareThread() {
     vexlLog::Write(LOG_INFO, "%sfound devtype %d (%s)", kThreadPrefix, type,
                    GetDeviceTypeName(type).c_str());
     const bool inBootLoader = IsBootLoaderType(type);
+    const int model = type & ~kBootLoaderTypeOffset;
     if (!inBootLoader && !IsApplicationType(type)) {
         FirmwareFail("Unknown device found, device ID " + TypeText(type) +
                      "\nCannot download firmware\n");
@@ -385,6 +392,21 @@ void DidazIraDevice::FirmwareThread() {
                                "Aborting download\n"
                              : "Unable to start boot loader, unexpected device type " +
                                    TypeText(type) + " found\nAborting download\n");
+            return;
+        }
+        // Whatever answered after the reboot must be the board the image was
+        // chosen for: another model's boot loader would take a foreign image.
+        const int loaderPcb = GetPcbRev();
+        const FirmwareImage* loaderImage = FindFirmwareImage(type, loaderPcb);
+        if ((type & ~kBootLoaderTypeOffset) != model || loaderImage == nullptr ||
+            loaderImage->bytes != image.bytes || loaderImage->length != image.length) {
+            vexlLog::Write(LOG_ERROR,
+                           "%sboot loader type %d PCB %d, image chosen for type %d PCB %d",
+                           kThreadPrefix, type, loaderPcb, model, pcb);
+            FirmwareFail("Unexpected boot loader found, device type " + TypeText(type) + " PCB " +
+                         GetPcbRevName(loaderPcb) + ", the firmware was chosen for " +
+                         GetDeviceTypeName(model) + " PCB " + GetPcbRevName(pcb) +
+                         "\nAborting download\n");
             return;
         }
         SetFirmwareProgress(0);
@@ -505,6 +527,11 @@ std::shared_ptr<const FirmwareKeyTable> DidazIraDevice::FirmwareKeys() {
     nfMutexLocker lock(m_firmwareMutex);
     if (m_firmwareKeys == nullptr) {
         const std::string path = InstalledFirmwareKeyPath();
+        if (path.empty()) {
+            vexlLog::Write(LOG_ERROR, "Firmware key table not looked for: the plug-in's folder "
+                                      "is unknown");
+            return nullptr;
+        }
         std::string error;
         m_firmwareKeys = LoadFirmwareKeyTable(path, &error);
         if (m_firmwareKeys == nullptr)

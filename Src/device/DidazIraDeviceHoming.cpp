@@ -15,9 +15,19 @@ namespace {
 namespace hm = proto::home;
 
 // An id that names no slot.
-bool BadMotor(int motor) { return motor < 0 || motor > 3; }
+bool BadMotor(int motor) {
+    return motor < 0 || motor > 3;
+}
 
-}  // namespace
+// The motor-done request: the queued request with direction, velocity and
+// acceleration 0.
+void MakeMotorDone(std::array<uint8_t, hm::kSize>& packet) {
+    proto::PutI32(packet.data() + hm::kDirection, 0);
+    proto::PutI32(packet.data() + hm::kVelocity, 0);
+    proto::PutI32(packet.data() + hm::kAcceleration, 0);
+}
+
+} // namespace
 
 void DidazIraDevice::Homing_InitMotor(int motor) {
     if (BadMotor(motor)) {
@@ -97,6 +107,11 @@ int DidazIraDevice::HomeQueueMotor(int motor) {
         packet = slot.packet;
     }
     const int sts = SendPacketWithAck(packet.data(), packet.size());
+    if (sts == 0 || !BoardRefused(sts)) {
+        // Queued, or no word on it: either way the board may hold the motor.
+        std::lock_guard<std::mutex> lock(m_homingLock);
+        m_homingSlots[size_t(motor)].onBoard = true;
+    }
     if (sts != 0) {
         vexlLog::Write(LOG_ERROR, "Could not send HOME packet for motor %d, pktsts %d (%s)", motor,
                        sts, PacketStatusName(sts).c_str());
@@ -137,21 +152,22 @@ int DidazIraDevice::HomeMotorDone(int motor) {
         std::lock_guard<std::mutex> lock(m_homingLock);
         const HomingSlot& slot = m_homingSlots[size_t(motor)];
         if (!slot.inUse || slot.queued) {
-            vexlLog::Write(LOG_ERROR, "Tried HOME DONE on motor %d not in use (%d) or still queued (%d)",
+            vexlLog::Write(LOG_ERROR,
+                           "Tried HOME DONE on motor %d not in use (%d) or still queued (%d)",
                            motor, slot.inUse, slot.queued);
             return proto::DEV_HOMING_INTERNAL;
         }
         packet = slot.packet;
     }
-    proto::PutI32(packet.data() + hm::kDirection, 0);
-    proto::PutI32(packet.data() + hm::kVelocity, 0);
-    proto::PutI32(packet.data() + hm::kAcceleration, 0);
+    MakeMotorDone(packet);
     const int sts = SendPacketWithAck(packet.data(), packet.size());
     if (sts != 0) {
         vexlLog::Write(LOG_ERROR, "Could not send HOME DONE packet for motor %d, pktsts %d (%s)",
                        motor, sts, PacketStatusName(sts).c_str());
         return proto::DEV_COMM_ERROR;
     }
+    std::lock_guard<std::mutex> lock(m_homingLock);
+    m_homingSlots[size_t(motor)].onBoard = false;
     return proto::DEV_OK;
 }
 
@@ -166,9 +182,57 @@ void DidazIraDevice::Homing_ReleaseMotor(int motor) {
     if (!slot.inUse || slot.queued)
         vexlLog::Write(LOG_WARNING, "%smotor %d not in use (%d) or queued (%d), released anyway",
                        prefix, motor, slot.inUse, slot.queued);
+    if (slot.onBoard) {
+        vexlLog::Write(LOG_WARNING,
+                       "%smotor %d may still be held by the board, released there "
+                       "before it homes again",
+                       prefix, motor);
+        slot.releaseOwed = true;
+        slot.owedPacket = slot.packet;
+        MakeMotorDone(slot.owedPacket);
+        slot.onBoard = false;
+    }
     slot.inUse = 0;
     slot.queued = 0;
     Homing_InitMotor(motor);
+}
+
+bool DidazIraDevice::Homing_SettleReleases() {
+    bool settled = true;
+    for (int motor = 0; motor < 4; ++motor) {
+        std::array<uint8_t, hm::kSize> packet;
+        {
+            std::lock_guard<std::mutex> lock(m_homingLock);
+            const HomingSlot& slot = m_homingSlots[size_t(motor)];
+            if (!slot.releaseOwed || slot.inUse)
+                continue;
+            packet = slot.owedPacket;
+        }
+        if (!m_connected || m_commError) {
+            vexlLog::Write(LOG_ERROR, "%s while comms error", "Homing_SettleReleases");
+            return false;
+        }
+        const int sts = SendPacketWithAck(packet.data(), packet.size());
+        if (sts != 0) {
+            vexlLog::Write(LOG_WARNING,
+                           "Could not release motor %d left by an earlier homing, "
+                           "pktsts %d (%s)",
+                           motor, sts, PacketStatusName(sts).c_str());
+            settled = false;
+            continue;
+        }
+        vexlLog::Write(LOG_INFO, "Released motor %d left by an earlier homing", motor);
+        std::lock_guard<std::mutex> lock(m_homingLock);
+        m_homingSlots[size_t(motor)].releaseOwed = false;
+    }
+    return settled;
+}
+
+bool DidazIraDevice::HomingReleaseOwed(int motor) {
+    if (BadMotor(motor))
+        return false;
+    std::lock_guard<std::mutex> lock(m_homingLock);
+    return m_homingSlots[size_t(motor)].releaseOwed;
 }
 
 bool DidazIraDevice::HomingSlotInUse(int motor) {

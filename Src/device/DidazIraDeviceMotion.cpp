@@ -4,6 +4,7 @@
 
 #include "DebugLog.h"
 #include "DidazIraDevice.h"
+#include "PacketStatusNames.h"
 #include "StatusNames.h"
 
 namespace {
@@ -20,12 +21,6 @@ void PutEntry(uint8_t* entry, int32_t id, int32_t line, const int32_t a[4], cons
     }
 }
 
-// A status the board sent back, as opposed to one the host side made up
-// because the link failed.
-bool BoardRefused(int sts) {
-    return sts > 0 && sts != proto::PKT_TIMEOUT;
-}
-
 }  // namespace
 
 int DidazIraDevice::FreeEntries() {
@@ -39,7 +34,14 @@ int DidazIraDevice::PointsWanted() {
         nfMutexLocker lock(m_statusMutex);
         if (!m_status.valid)
             return 0;
-        used = proto::kMotionQueueEntries - m_status.freeEntries;
+        // The count is the board's: one past the queue's size (or below
+        // zero) is no room for more than the queue holds.
+        int free = m_status.freeEntries;
+        if (free < 0)
+            free = 0;
+        if (free > proto::kMotionQueueEntries)
+            free = proto::kMotionQueueEntries;
+        used = proto::kMotionQueueEntries - free;
     }
     // What went out since that reply, and what waits in the pending packet,
     // is queued as far as this pass is concerned.
@@ -197,6 +199,13 @@ int DidazIraDevice::SetMotorPos(int motor, int32_t position) {
                                                : proto::DEV_COMM_ERROR;
     }
     nfMutexLocker lock(m_statusMutex);
+    // The previous reply moves with it: the speed until the next poll is
+    // the motor's, not the jump to the new count.
+    const int64_t jump = int64_t(position) - int64_t(m_status.positions[size_t(motor)]);
+    if (m_prevStatus.valid)
+        m_prevStatus.positions[size_t(motor)] =
+            int32_t(int64_t(m_prevStatus.positions[size_t(motor)]) + jump);
     m_status.positions[size_t(motor)] = position;
+    ++m_status.positionsSet;
     return proto::DEV_OK;
 }

@@ -27,13 +27,14 @@ void DidazIraDevice::SetPacketLog(vexlExtraLog* log) {
         WritePacketLogHeader(*log);
 }
 
-void DidazIraDevice::LogPacket(const uint8_t* data, size_t len) {
+void DidazIraDevice::LogPacket(const uint8_t* data, size_t len, bool sent) {
+    m_packetRecorder.Record(data, len, sent);
     if (m_packetLog != nullptr && m_packetLogging)
         WritePacketLogRecord(*m_packetLog, data, len);
 }
 
 int DidazIraDevice::SendRequest(const uint8_t* packet, size_t len) {
-    LogPacket(packet, len);
+    LogPacket(packet, len, true);
     int sent = m_transport->Send(packet, int(len));
     ++m_packetsSent;
     return sent;
@@ -149,7 +150,7 @@ int DidazIraDevice::ReceivePacket(uint32_t expectedCode, uint8_t* dest, size_t c
                            buf[5], buf[6]);
             continue;
         }
-        LogPacket(buf, size_t(len));
+        LogPacket(buf, size_t(len), false);
         uint32_t code = proto::GetU32(buf);
         if (code == expectedCode) {
             std::memcpy(dest, buf, std::min(copyLen, sizeof buf));

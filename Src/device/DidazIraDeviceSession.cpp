@@ -242,6 +242,7 @@ bool DidazIraDevice::pgdGetStatus() {
     PollProbeLatch(snapshot, prefix);
 
     nfMutexLocker status(m_statusMutex);
+    snapshot.positionsSet = m_status.positionsSet;
     if (m_status.valid)
         m_prevStatus = m_status;
     m_status = std::move(snapshot);

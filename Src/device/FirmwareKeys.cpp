@@ -50,13 +50,19 @@ std::shared_ptr<const FirmwareKeyTable> LoadFirmwareKeyTable(const std::string& 
     return ParseFirmwareKeyTable(bytes.data(), size_t(in.gcount()), error);
 }
 
-std::string InstalledFirmwareKeyPath() {
-    std::string module =
-        platform::ModulePathOf(reinterpret_cast<const void*>(&InstalledFirmwareKeyPath));
+std::string FirmwareKeyPathFor(std::string module) {
+    // Without the module's folder the name would resolve against whatever
+    // folder is current (or the root): no file is read from there.
     const size_t slash = module.find_last_of("/\\");
+    if (slash == std::string::npos || slash + 1 >= module.size())
+        return "";
     const size_t dot = module.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    if (dot != std::string::npos && dot > slash + 1)
         module.erase(dot);
-    const char separator = slash != std::string::npos ? module[slash] : '/';
-    return module + separator + proto::keyfile::kFileName;
+    return module + module[slash] + proto::keyfile::kFileName;
+}
+
+std::string InstalledFirmwareKeyPath() {
+    return FirmwareKeyPathFor(
+        platform::ModulePathOf(reinterpret_cast<const void*>(&InstalledFirmwareKeyPath)));
 }

@@ -14,5 +14,8 @@ std::shared_ptr<const FirmwareKeyTable> ParseFirmwareKeyTable(const uint8_t* dat
 std::shared_ptr<const FirmwareKeyTable> LoadFirmwareKeyTable(const std::string& path,
                                                              std::string* error);
 // Where the plug-in's key tables are installed: the folder named like the
-// plug-in beside it (Plugins/VEXL-Zentrel-USB/firmware-keys.bin).
+// plug-in beside it (Plugins/VEXL-Zentrel-USB/firmware-keys.bin); empty when
+// the module's path is unknown or names no folder.
 std::string InstalledFirmwareKeyPath();
+// The same for a module path.
+std::string FirmwareKeyPathFor(std::string modulePath);

@@ -26,6 +26,10 @@ struct StatusSnapshot {
     float spindleRpm = 0.0f;
     int32_t encoder = 0;
     int32_t gcodeLine = -1;              // -1 without a status
+    // Ours, not the reply's: counts the positions set on the board (SPOS)
+    // into the stored copy. A snapshot behind the device's count was taken
+    // before a position was set and holds the old one.
+    uint32_t positionsSet = 0;
 
     bool ProbeTriggered() const;
     bool ProbeDone() const;

@@ -8,6 +8,9 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#if defined(__WXMSW__)
+#include <wx/msw/private.h>
+#endif
 
 #include "DynamicLibrary.h"
 #include "PluginApp.h"
@@ -54,10 +57,16 @@ void GuiThreadMain(std::shared_ptr<StartSignal> start) {
     // Before the toolkit starts: its helper threads inherit the name.
     platform::NameThisThread("vexl-gui");
     // The library's own module: without it the toolkit has nothing to run in.
-    if (platform::ModulePathOf(reinterpret_cast<const void*>(&GuiThreadMain)).empty()) {
+    const void* self = reinterpret_cast<const void*>(&GuiThreadMain);
+    if (platform::ModulePathOf(self).empty()) {
         start->Signal(false);
         return;
     }
+#if defined(__WXMSW__)
+    // A toolkit linked into a DLL knows no instance handle of its own: it
+    // registers its window classes with ours, not the host program's.
+    wxSetInstance(static_cast<HINSTANCE>(platform::ModuleHandleOf(self)));
+#endif
     wxApp::SetInstance(new wxMachVEXLPluginDLLApp);
     if (!wxEntryStart(gArgc, gArgv)) {
         start->Signal(false);

@@ -156,3 +156,20 @@ bool ScanAxisConfig(MINSTANCE inst, DidazIraDevice& device,
     }
     return error;
 }
+
+MotorMasters AxisMotorMasters(const std::array<vexAxisInfo, kMcMaxAxes>& axes) {
+    MotorMasters masters = kNoMasters;
+    for (const vexAxisInfo& axis : axes) {
+        if (!axis.valid || axis.motorCount < 2)
+            continue;
+        const int32_t master = axis.motorId[0];
+        if (master < 0 || master > 3)
+            continue;
+        for (int i = 1; i < axis.motorCount && i < vexAxisInfo::kMaxMotors; ++i) {
+            const int32_t slave = axis.motorId[size_t(i)];
+            if (slave >= 0 && slave <= 3 && slave != master)
+                masters[size_t(slave)] = int8_t(master);
+        }
+    }
+    return masters;
+}

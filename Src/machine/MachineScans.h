@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "HostApi.h"
+#include "SlaveSquaring.h"
 #include "vexAxisInfo.h"
 
 class ConfigPacket;
@@ -25,3 +26,5 @@ bool ScanMotorCfg(MINSTANCE inst, MINSTANCE boxInst, const MotorOutputSettings& 
                   ConfigPacket& config);
 bool ScanAxisConfig(MINSTANCE inst, DidazIraDevice& device,
                     std::array<vexAxisInfo, kMcMaxAxes>& axes);
+// The master of every slave motor of a valid record: entry 0 of its axis.
+MotorMasters AxisMotorMasters(const std::array<vexAxisInfo, kMcMaxAxes>& axes);

@@ -2,7 +2,9 @@
 // tick, still motors answered, the move under way; positions pushed to the
 // host after the motion device starts, after a stop and after a zeroing;
 // the position log.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "DebugLog.h"
 #include "HostCallReport.h"
@@ -32,8 +34,12 @@ vexlMotion::vexlMotion(MINSTANCE inst, MINSTANCE boxInst, DidazIraDevice& device
       m_positionLog(positionLog),
       m_clock(clock) {}
 
-void vexlMotion::UpdateMotionToMach(const StatusSnapshot& status) {
+void vexlMotion::UpdateMotionToMach(const StatusSnapshot& polled) {
     nfMutexLocker lock(m_mutex);
+    // A position set since the tick's poll (a zeroing on a host thread) is
+    // in the device's copy: the old one must not go back to the host.
+    const StatusSnapshot current = m_device.GetStatus();
+    const StatusSnapshot& status = current.positionsSet != polled.positionsSet ? current : polled;
     // Positions not read yet in this tick show as -99999 in the still lines.
     Positions read{-99999, -99999, -99999, -99999};
     int still = 0;
@@ -96,24 +102,57 @@ int vexlMotion::SyncPositionToMach(const std::string& reason) {
     const int sts = mcMotionSync(m_inst);
     Report("SyncPositionToMach: " + reason + "msMotionSync()", sts);
     m_needSync = true;
+    m_syncTries = 0;
+    ++m_syncsPushed;
     // The planner reports the pushed positions at once: taken now, a move
-    // queued right after (a program after zeroing, say) is not mistaken for
-    // a planner that never came round. Otherwise the next pass waits.
-    if (sts == kMcOk)
-        TrySyncNow(true);
+    // queued right after (a program after a probe, say) is not mistaken for
+    // a planner that never came round. Off the tick, the tick asks it.
+    if (sts == kMcOk && m_host.OnPollingThread())
+        TrySyncNow();
     return sts;
 }
 
+void vexlMotion::WaitForTickSync(uint32_t pushed) {
+    constexpr int kStepMs = 5;
+    constexpr int kWaitMs = 300;
+    for (int waited = 0; waited < kWaitMs; waited += kStepMs) {
+        if (m_syncsFound.load() - pushed < 0x80000000u)
+            return;
+        {
+            nfMutexLocker lock(m_mutex);
+            if (!m_needSync || m_syncTries >= kQuietSyncTries)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+}
+
 void vexlMotion::RequestStartSync() { m_syncOnStart = true; }
+
+void vexlMotion::SetMotorMasters(const MotorMasters& masters) {
+    nfMutexLocker lock(m_mutex);
+    m_masters = masters;
+}
+
+MotorMasters vexlMotion::Masters() {
+    nfMutexLocker lock(m_mutex);
+    return m_masters;
+}
 
 void vexlMotion::AdoptBoardPositions(const std::string& reason) {
     nfMutexLocker lock(m_mutex);
     for (int m = 0; m < kMotors; ++m)
         m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+    // Homing set the board's counters; a homing cut short leaves that to
+    // the stop sync that follows.
+    m_syncPos = SquareSlaves(m_device, m_syncPos, m_masters, false);
     vexlLog::Write(LOG_INFO, "%s, streaming from [%d,%d,%d,%d]", reason.c_str(), m_syncPos[0],
                    m_syncPos[1], m_syncPos[2], m_syncPos[3]);
     m_needSync = true;
-    TrySyncNow(true);
+    m_syncTries = 0;
+    ++m_syncsPushed;
+    if (m_host.OnPollingThread())
+        TrySyncNow();
 }
 
 vexlMotion::Positions vexlMotion::TakeBoardPositions() {
@@ -126,9 +165,12 @@ vexlMotion::Positions vexlMotion::TakeBoardPositions() {
 void vexlMotion::RequestSync() {
     nfMutexLocker lock(m_mutex);
     m_needSync = true;
+    m_syncTries = 0;
+    ++m_syncsPushed;
     // As after a push of our own: a move the host queues at once must not
     // be taken for a planner that never came round.
-    TrySyncNow(true);
+    if (m_host.OnPollingThread())
+        TrySyncNow();
 }
 
 void vexlMotion::SyncToBoard(const std::string& reason) {
@@ -146,15 +188,29 @@ void vexlMotion::RequestStopSync() {
     m_stopSyncPending = true;
 }
 
+void vexlMotion::StopSyncLinkDown() {
+    if (m_stopSyncPending)
+        m_stopSyncRequested = m_clock.NowMs();
+}
+
 void vexlMotion::StopSyncStep(bool deviceStopped) {
     if (!m_stopSyncPending)
         return;
+    // Another device drives the machine now: its positions are not ours to set.
+    if (!m_host.PlannerOurs()) {
+        vexlLog::Write(LOG_INFO, "%sstop sync dropped, not motion device", "PluginMainLoop() ");
+        m_stopSyncPending = false;
+        return;
+    }
     if (deviceStopped) {
         vexlLog::Write(LOG_INFO, "%sdevice stopped, sync positions to Mach", "PluginMainLoop() ");
         m_stopSyncPending = false;
         nfMutexLocker lock(m_mutex);
-        for (int m = 0; m < kMotors; ++m) {
+        for (int m = 0; m < kMotors; ++m)
             m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+        // A homing cut short may have left a gantry's sides apart.
+        m_syncPos = SquareSlaves(m_device, m_syncPos, m_masters, false);
+        for (int m = 0; m < kMotors; ++m) {
             const int sts = m_device.SetMotorPos(m, m_syncPos[size_t(m)]);
             if (sts != 0)
                 vexlLog::Write(LOG_ERROR, "%sdev stop pos sync SetMotorPos() failed, sts %d (%s)",
@@ -191,20 +247,34 @@ void vexlMotion::WritePositionLog() {
 }
 
 int vexlMotion::SetMotorZero(int motor) {
-    nfMutexLocker lock(m_mutex);
-    for (int m = 0; m < kMotors; ++m)
-        m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
-    vexlLog::Write(LOG_INFO, "SetMotorZero(%ld)", long(motor));
-    m_syncPos[size_t(motor)] = 0;
-    const int sts = m_device.SetMotorPos(motor, 0);
-    if (sts != 0) {
-        vexlLog::Write(LOG_ERROR, "MSG_SET_MOTOR_ZERO motor %ld unable to set zero, error %d",
-                       long(motor), sts);
-    } else {
-        Report("mcMotorSetHomePos(" + std::to_string(motor) + ") from MSG_SET_MOTOR_ZERO",
-               mcMotorSetHomePos(m_inst, motor, 0));
+    int sts = 0;
+    uint32_t pushed = 0;
+    {
+        nfMutexLocker lock(m_mutex);
+        vexlLog::Write(LOG_INFO, "SetMotorZero(%ld)", long(motor));
+        sts = m_device.SetMotorPos(motor, 0);
+        // Read after the SPOS: a refused zeroing leaves the board's count,
+        // and the host is given that, not a zero the board never took.
+        for (int m = 0; m < kMotors; ++m)
+            m_syncPos[size_t(m)] = m_device.GetMotorPosition(m);
+        if (sts != 0) {
+            vexlLog::Write(LOG_ERROR, "MSG_SET_MOTOR_ZERO motor %ld unable to set zero, error %d",
+                           long(motor), sts);
+            vexlLog::StatusLine(m_inst, "Motor " + std::to_string(motor) +
+                                            " could not be zeroed, error '" +
+                                            DeviceStatusName(sts) + "'");
+            // A reply lost after the board took it: the next status tells
+            // where the board is, and the host is given that again.
+            m_syncOnStart = true;
+        } else {
+            Report("mcMotorSetHomePos(" + std::to_string(motor) + ") from MSG_SET_MOTOR_ZERO",
+                   mcMotorSetHomePos(m_inst, motor, 0));
+        }
+        SyncPositionToMach("SetMotorZero");
+        pushed = m_syncsPushed.load();
     }
-    SyncPositionToMach("SetMotorZero");
+    if (!m_host.OnPollingThread())
+        WaitForTickSync(pushed);
     return sts;
 }
 

@@ -136,16 +136,20 @@ bool vexlMotion::ProcessStepData(McPlannerSample& s, int index, int count) {
         m_lastCycleTime = s.cycleTime;
         s.cycleTime = m_cycleTime;
     }
-    int32_t velocities[kMotors];
+    // Every motor converted before any is taken: a refused one leaves the
+    // sample's other motors unsent too, so sentPos stays the board's.
+    int32_t targets[kMotors];
     for (int m = 0; m < kMotors; ++m) {
-        int32_t p = 0;
-        if (!RoundPosition(s.position[m], m, p))
+        if (!RoundPosition(s.position[m], m, targets[m]))
             return false;
-        const int64_t delta = int64_t(p) - int64_t(m_sentPos[size_t(m)]);
+        const int64_t delta = int64_t(targets[m]) - int64_t(m_sentPos[size_t(m)]);
         if (delta > INT32_MAX || delta < INT32_MIN)
             return false;
         s.delta[m] = int32_t(delta);
-        m_sentPos[size_t(m)] = p;
+    }
+    int32_t velocities[kMotors];
+    for (int m = 0; m < kMotors; ++m) {
+        m_sentPos[size_t(m)] = targets[m];
         velocities[m] = SaturatedInt32((s.position[m] - m_lastPlannerPos[size_t(m)]) / s.cycleTime);
         if (s.stopRequest[m] != 0) {
             ++m_stopRequestCount[size_t(m)];
@@ -158,12 +162,25 @@ bool vexlMotion::ProcessStepData(McPlannerSample& s, int index, int count) {
     return m_device.AddMoveDataEx(s.moveId, s.gcodeLine, s.delta, velocities);
 }
 
-bool vexlMotion::SyncAfterStop(McPlannerSample& s, bool& delivered) {
+bool vexlMotion::SyncAfterStop(McPlannerSample& s, bool& delivered, bool quiet) {
     const char* label = "After sync";
+    // The quiet search (the tick's own tries) keeps its lines to DEBUG and
+    // leaves a planner error to the pass that runs once enabled.
+    const int level = quiet ? LOG_DEBUG : LOG_INFO;
     delivered = false;
     for (int k = 0; k < kSyncSearchSamples; ++k) {
-        if (GetMotionPlannerData(s, label) != kMcOk)
+        if (quiet) {
+            std::memset(&s, 0, sizeof s);
+            const int sts = m_host.CyclePlanner(m_inst, &s);
+            ++m_sampleSeq;
+            if (sts != kMcOk) {
+                vexlLog::Write(LOG_DEBUG, "%sError %d (%s) from planner, msg='%s'", kSend, sts,
+                               HostStatusName(sts).c_str(), label);
+                return false;
+            }
+        } else if (GetMotionPlannerData(s, label) != kMcOk) {
             return false;
+        }
         delivered = true;
         char line[320];
         std::snprintf(line, sizeof line, "%s: %s motion pos[%.4f,%.4f,%.4f,%.4f], repStop[%d,%d,%d,%d]%s",
@@ -171,20 +188,20 @@ bool vexlMotion::SyncAfterStop(McPlannerSample& s, bool& delivered) {
                       s.position[2], s.position[3], s.stopRequest[0], s.stopRequest[1],
                       s.stopRequest[2], s.stopRequest[3],
                       s.syncOutputQueue != -1 ? ", with Sync Outputs" : "");
-        vexlLog::WriteText(line, LOG_INFO);
+        vexlLog::WriteText(line, level);
         bool equal = true;
         for (int m = 0; m < kMotors; ++m)
             equal = equal && s.position[m] == double(m_syncPos[size_t(m)]);
         if (!equal)
             continue;
         if (s.exType == kExNone) {
-            vexlLog::Write(LOG_INFO, "Got sync'd pos from motion planner");
+            vexlLog::Write(level, "Got sync'd pos from motion planner");
             return true;
         }
-        vexlLog::Write(LOG_INFO, "Got sync'd pos but exType is %s', waiting for EX_NONE",
+        vexlLog::Write(level, "Got sync'd pos but exType is %s', waiting for EX_NONE",
                        ExTypeName(s.exType).c_str());
     }
-    vexlLog::Write(LOG_ERROR, "Too many discarded motion samples after sync");
+    vexlLog::Write(quiet ? LOG_DEBUG : LOG_ERROR, "Too many discarded motion samples after sync");
     return false;
 }
 
@@ -203,34 +220,41 @@ void vexlMotion::ReportRefusal() {
 void vexlMotion::SyncWhileDisabled() {
     nfMutexLocker lock(m_mutex);
     if (m_needSync && !m_host.MachineEnabled())
-        TrySyncNow(false);
+        TrySyncNow();
 }
 
-bool vexlMotion::TrySyncNow(bool quiet) {
+bool vexlMotion::TrySyncNow() {
     // Positions pushed while another device moves the machine (a stop
     // sync before the motion device started): no planner of ours to ask.
-    if (!m_host.PlannerOurs())
+    if (!m_host.PlannerOurs() || m_syncTries >= kQuietSyncTries)
         return false;
     McPlannerSample s;
     bool delivered = false;
-    if (!SyncAfterStop(s, delivered)) {
-        // The next pass tries again and deals with a planner that still
-        // does not come round.
-        if (!quiet && !m_idleSyncFailed)
-            vexlLog::Write(LOG_WARNING, "%sno sync'd pos from motion planner yet", kSend);
-        m_idleSyncFailed = true;
+    if (!SyncAfterStop(s, delivered, true)) {
+        // A few tries, then one line: the pass after the next enable asks
+        // once more and disables if the planner still does not come round.
+        if (++m_syncTries == kQuietSyncTries)
+            vexlLog::Write(LOG_WARNING,
+                           "%sno sync'd pos from motion planner after %d tries, "
+                           "asking again once enabled",
+                           kSend, kQuietSyncTries);
         return false;
     }
-    m_idleSyncFailed = false;
     vexlLog::Write(LOG_INFO, "%safter sync, restarted", kSend);
     TakeSamplePositions(s, std::string(kSend) + " After Sync");
-    m_needSync = false;
+    SyncFound();
     m_device.ClearMovePacket();
     m_lastExType = s.exType;
     m_lastMoveId = s.moveId;
     for (int m = 0; m < kMotors; ++m)
         m_lastPlannerPos[size_t(m)] = s.position[m];
     return true;
+}
+
+void vexlMotion::SyncFound() {
+    m_needSync = false;
+    m_syncTries = 0;
+    m_syncsFound = m_syncsPushed.load();
 }
 
 void vexlMotion::SendMotionData(bool restart) {
@@ -261,14 +285,14 @@ void vexlMotion::SendMotionData(bool restart) {
         int32_t t;
         if (m_needSync) {
             bool delivered = false;
-            if (!SyncAfterStop(s, delivered)) {
+            if (!SyncAfterStop(s, delivered, false)) {
                 Abort("No synchronized position from motion planner");
             } else {
                 vexlLog::Write(LOG_INFO, "%safter sync, restarted", kSend);
             }
             if (delivered)
                 TakeSamplePositions(s, std::string(kSend) + " After Sync");
-            m_needSync = false;
+            SyncFound();
             m_device.ClearMovePacket();
             done = true;
             if (!delivered)
@@ -370,7 +394,10 @@ void vexlMotion::SendMotionData(bool restart) {
         m_device.ClearMovePacket();
         return;
     }
-    if (m_device.EndMovePacket() == 0 && sendStop) {
+    // The end of motion goes out even when the last MOVE got no answer: the
+    // board may have taken it, and without the STOP it would run dry.
+    const int moveSts = m_device.EndMovePacket();
+    if (sendStop && moveSts != proto::DEV_CANNOT_COMMUNICATE) {
         vexlLog::Write(LOG_DEBUG, "pgd::StopMotion( %s )", "queue empty");
         m_device.SendSTOP();
     }

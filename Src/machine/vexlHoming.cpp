@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "DebugLog.h"
-#include "HostCallReport.h"
 #include "DidazIraDevice.h"
+#include "HostCallReport.h"
 #include "MachineBoxes.h"
 #include "MachineLayout.h"
 #include "NameTables.h"
 #include "Saturate.h"
+#include "SlaveSquaring.h"
 #include "StatusNames.h"
 #include "StatusSnapshot.h"
 #include "vexlMotion.h"
@@ -23,6 +24,9 @@ constexpr const char* kDone = "HomeDone: ";
 constexpr int32_t kResultNoMotor = -14;
 constexpr int32_t kResultTooManyMotors = -13;
 constexpr int32_t kResultFailed = -18;
+// Ticks (15 ms each) a motor may fail its release or report no homing
+// state before its axis fails.
+constexpr int kMaxRetries = 20;
 
 std::string AxisText(const std::string& name, const std::string& text) {
     return name + "-axis homing error, " + text;
@@ -50,16 +54,18 @@ int32_t HomePosition(double offset, double countsPerUnit) {
     return SaturatedInt32(counts + (offset < 0 ? -0.5 : 0.5));
 }
 
-}  // namespace
+} // namespace
 
-vexlHoming::vexlHoming(MINSTANCE inst, MINSTANCE boxInst, DidazIraDevice& device,
-                       MotionHost& host, vexlMotion& motion)
+vexlHoming::vexlHoming(MINSTANCE inst, MINSTANCE boxInst, DidazIraDevice& device, MotionHost& host,
+                       vexlMotion& motion)
     : m_inst(inst), m_boxInst(boxInst), m_device(device), m_host(host), m_motion(motion) {
     for (int a = 0; a < kMcMaxAxes; ++a)
         m_names[size_t(a)] = ::AxisName(a);
 }
 
-std::string vexlHoming::AxisName(int axis) const { return m_names[size_t(axis)]; }
+std::string vexlHoming::AxisName(int axis) const {
+    return m_names[size_t(axis)];
+}
 
 HomingInfo vexlHoming::Info(int axis) {
     nfMutexLocker lock(m_mutex);
@@ -92,8 +98,9 @@ int32_t vexlHoming::HomeAxis(int32_t axis, const Axes& axes) {
     nfMutexLocker lock(m_mutex);
     const std::string name = AxisName(axis);
     if (!lock.IsOk()) {
-        vexlLog::Write(LOG_ERROR, "Homing axis %d lock failed, aborting & EStop, "
-                                  "mcAxisHomeCompleteWithStatus(FALSE)",
+        vexlLog::Write(LOG_ERROR,
+                       "Homing axis %d lock failed, aborting & EStop, "
+                       "mcAxisHomeCompleteWithStatus(FALSE)",
                        axis);
         mcAxisHomeCompleteWithStatus(m_inst, axis, 0);
         vexlLog::StatusLine(m_inst, "Internal Homing Error, axis '" + name + "' lock failed");
@@ -103,11 +110,10 @@ int32_t vexlHoming::HomeAxis(int32_t axis, const Axes& axes) {
     // A second request for an axis that homes must not reset the running
     // one: its motors would stay queued on the board, their slots taken,
     // and the first request would never end.
+    // Nor may it report the axis failed: the host would take the running
+    // homing for ended while the board goes on with it.
     if (m_info[size_t(axis)].active) {
-        vexlLog::Write(LOG_WARNING, "Home(%d) while the axis is homing, request ignored", axis);
-        vexlLog::Write(LOG_DEBUG, "%sCalling mcAxisHomeCompleteWithStatus(%d,%s)", kDone, axis,
-                       "FALSE");
-        Report("HomeAxis mcAxisHomeCompleteWithStatus", mcAxisHomeCompleteWithStatus(m_inst, axis, 0));
+        vexlLog::Write(LOG_WARNING, "Home(%d) while the axis is homing, request refused", axis);
         return kResultFailed;
     }
     ResetInfo(axis);
@@ -139,8 +145,7 @@ int32_t vexlHoming::HomeAxis(int32_t axis, const Axes& axes) {
         return refuse(AxisText(name, "missing or invalid home switch configuration"), true,
                       kResultFailed);
     if (!record.slaveHomeSwitchMatch)
-        return refuse(AxisText(name, "axis motors must use SAME HOME switch"), true,
-                      kResultFailed);
+        return refuse(AxisText(name, "axis motors must use SAME HOME switch"), true, kResultFailed);
     if (!record.slaveHomePolarityMatch)
         return refuse(AxisText(name, "axis motors must use same HOME 'Low Active' setting"), true,
                       kResultFailed);
@@ -162,6 +167,10 @@ int32_t vexlHoming::HomeAxis(int32_t axis, const Axes& axes) {
                    "(auto zero) %d\nSoftlimit enable %d, max %f, min %f, used %d",
                    axis, host.homeDirection, host.homeOffset, host.homeSpeedPercent,
                    host.homeInPlace, host.softEnabled, host.softMax, host.softMin, host.enabled);
+    // Motors an earlier homing may have left on the board are released
+    // first: the board refuses to queue them again, and a start would move
+    // one left queued.
+    m_device.Homing_SettleReleases();
     int32_t result = QueueMotors(axis, record);
     if (result == kMcOk && !info.error) {
         const int sts = m_device.HomeStartQueue();
@@ -206,8 +215,9 @@ int32_t vexlHoming::QueueMotors(int axis, const vexAxisInfo& record) {
         const double accel = motor.maxAccel;
         const int stepsPerInch = SaturatedInt32(motor.countsPerUnit * (defaultMm ? 25.4 : 1.0));
         const std::string role = record.motorRole[size_t(i)];
-        vexlLog::Write(LOG_INFO, "Homing motor %d, vel %f, accel %f, dir %d (Reverse %d), stepsper %d",
-                       id, velocity, accel, host.homeDirection, motor.reverse, stepsPerInch);
+        vexlLog::Write(LOG_INFO,
+                       "Homing motor %d, vel %f, accel %f, dir %d (Reverse %d), stepsper %d", id,
+                       velocity, accel, host.homeDirection, motor.reverse, stepsPerInch);
         const std::string which =
             " for axis '" + name + "' motor '" + role + "' (id " + std::to_string(id) + ")";
         int sts = m_device.Homing_SetupMotor(velocity, accel, host.homeDirection, id, stepsPerInch);
@@ -220,8 +230,8 @@ int32_t vexlHoming::QueueMotors(int axis, const vexAxisInfo& record) {
                 char values[96];
                 std::snprintf(values, sizeof values, " (velocity %g, acceleration %g)", velocity,
                               accel);
-                text = "Homing speed" + which + " is below 1 count/s" + values +
-                       ", aborting HOME cmd";
+                text =
+                    "Homing speed" + which + " is below 1 count/s" + values + ", aborting HOME cmd";
             }
             HomeDone(axis, text, true);
             return kResultFailed;
@@ -238,6 +248,7 @@ int32_t vexlHoming::QueueMotors(int axis, const vexAxisInfo& record) {
             return sts;
         }
         info.motorId[size_t(i)] = id;
+        info.axisMotor[size_t(i)] = id;
         if (i == 0) {
             info.masterMotorId = id;
             info.masterCountsPerUnit = motor.countsPerUnit;
@@ -284,40 +295,29 @@ void vexlHoming::HomingUpdate(const StatusSnapshot& status) {
 void vexlHoming::UpdateAxis(int axis, const StatusSnapshot& status, int& idle) {
     HomingInfo& info = m_info[size_t(axis)];
     bool allDone = true;
+    bool othersHoming = false;
     for (int entry = 0; entry < HomingInfo::kEntries; ++entry) {
         const int32_t id = info.motorId[size_t(entry)];
         if (id < 0 || id > 3)
             continue;
         const int state = status.valid ? status.homingStates[size_t(id)] : -1;
-        if (state >= proto::home::kStateDone) {
-            vexlLog::Write(LOG_INFO, "%sHoming axis %d motor %d complete, state %d (%s)", kUpdate,
-                           axis, id, state, state == proto::home::kStateDone ? "done" : "ERROR");
-            const int sts = m_device.HomeMotorDone(id);
-            if (sts != 0) {
-                vexlLog::Write(LOG_ERROR, "%sCould not send MOTOR DONE, motor %d sts %d", kUpdate,
-                               id, sts);
-                // Tried again on the next tick.
-                allDone = false;
-                continue;
-            }
-            m_device.Homing_ReleaseMotor(id);
-            if (state == proto::home::kStateDone) {
-                MotorHomed(axis, entry, id);
-            } else {
-                info.error = 1;
-            }
-            info.motorId[size_t(entry)] = -1;
-        } else if (state >= proto::home::kStateFirstRunning) {
+        if (!UpdateMotor(axis, entry, state)) {
             allDone = false;
-        } else {
-            vexlLog::Write(LOG_ERROR, "%sUnexpected axis %d motor %d HOME state %d while homing",
-                           kUpdate, axis, id, state);
-            allDone = false;
+            othersHoming = othersHoming || (state >= proto::home::kStateFirstRunning &&
+                                            state <= proto::home::kStateLastRunning);
         }
+    }
+    // One side of a gantry failed: the other must not home on alone and
+    // rack it. The board stops every homing motor at a STOP.
+    if (info.error && othersHoming && !info.othersStopped) {
+        vexlLog::Write(LOG_WARNING, "%saxis %d failed while its other motors home, stopping them",
+                       kUpdate, axis);
+        info.othersStopped = true;
+        m_device.SendSTOP();
     }
     if (!allDone)
         return;
-    HomeDone(axis, "", false);
+    EndAxis(axis);
     --idle;
     double pos = 0.0;
     Report("HomingUpdate mxAxisGetPos", mcAxisGetPos(m_inst, axis, &pos));
@@ -327,22 +327,137 @@ void vexlHoming::UpdateAxis(int axis, const StatusSnapshot& status, int& idle) {
                    info.masterCountsPerUnit);
 }
 
-void vexlHoming::MotorHomed(int axis, int entry, int32_t id) {
-    const int32_t homePos = m_info[size_t(axis)].homePos[size_t(entry)];
-    vexlLog::Write(LOG_INFO, "%saxis %d motor %d curpos %d, homepos %d", kUpdate, axis, id,
-                   m_device.GetMotorPosition(id), homePos);
-    const int sts = m_device.SetMotorPos(id, homePos);
-    if (sts != 0)
-        vexlLog::Write(LOG_ERROR, "%sCould not set home pos in device for motor %d, sts %d",
-                       kUpdate, id, sts);
-    vexlLog::Write(LOG_DEBUG, "%smcMotorSetHomePos(motor=%d, pos=%d)", kUpdate, id, homePos);
-    Report(std::string(kUpdate) + "mcMotorSetHomePos(" + std::to_string(id) + ", " +
-               std::to_string(homePos) + ")",
-           mcMotorSetHomePos(m_inst, id, homePos));
-    vexlLog::Write(LOG_DEBUG, "%smcMotionSetPos(motor=%d, pos=%d)", kUpdate, id, homePos);
-    Report(std::string(kUpdate) + "mcMotorSetPos(" + std::to_string(id) + ", " +
-               std::to_string(homePos) + ")",
-           mcMotionSetPos(m_inst, id, double(homePos)));
+bool vexlHoming::UpdateMotor(int axis, int entry, int state) {
+    HomingInfo& info = m_info[size_t(axis)];
+    const int32_t id = info.motorId[size_t(entry)];
+    if (state >= proto::home::kStateFirstRunning && state <= proto::home::kStateLastRunning) {
+        info.retries[size_t(entry)] = 0;
+        return false;
+    }
+    if (state < proto::home::kStateDone) {
+        if (info.retries[size_t(entry)] == 0)
+            vexlLog::Write(LOG_ERROR, "%sUnexpected axis %d motor %d HOME state %d while homing",
+                           kUpdate, axis, id, state);
+        if (!GiveUp(axis, entry,
+                    "motor " + std::to_string(id) + " reports HOME state " + std::to_string(state) +
+                        " while homing"))
+            return false;
+        // Queued perhaps, or its homing lost: released so that no later
+        // start moves it.
+        m_device.HomeMotorDone(id);
+        m_device.Homing_ReleaseMotor(id);
+        info.motorId[size_t(entry)] = -1;
+        return true;
+    }
+    if (info.retries[size_t(entry)] == 0)
+        vexlLog::Write(LOG_INFO, "%sHoming axis %d motor %d complete, state %d (%s)", kUpdate, axis,
+                       id, state, state == proto::home::kStateDone ? "done" : "ERROR");
+    const int sts = m_device.HomeMotorDone(id);
+    if (sts != 0) {
+        if (info.retries[size_t(entry)] == 0)
+            vexlLog::Write(LOG_ERROR, "%sCould not send MOTOR DONE, motor %d sts %d", kUpdate, id,
+                           sts);
+        if (!GiveUp(axis, entry,
+                    "motor " + std::to_string(id) + " could not be released, error " +
+                        std::to_string(sts) + " (" + DeviceStatusName(sts) + ")"))
+            return false; // tried again on the next tick
+    }
+    // Released here in any case; one the board did not confirm is released
+    // there before it homes again.
+    m_device.Homing_ReleaseMotor(id);
+    info.endState[size_t(entry)] = state;
+    if (state != proto::home::kStateDone)
+        info.error = 1;
+    info.motorId[size_t(entry)] = -1;
+    return true;
+}
+
+bool vexlHoming::GiveUp(int axis, int entry, const std::string& text) {
+    HomingInfo& info = m_info[size_t(axis)];
+    if (++info.retries[size_t(entry)] <= kMaxRetries)
+        return false;
+    vexlLog::Write(LOG_ERROR, "%saxis %d: %s, gave up after %d tries", kUpdate, axis, text.c_str(),
+                   kMaxRetries);
+    Fail(axis, text);
+    return true;
+}
+
+void vexlHoming::Fail(int axis, const std::string& text) {
+    HomingInfo& info = m_info[size_t(axis)];
+    info.error = 1;
+    if (info.reason.empty())
+        info.reason = AxisText(AxisName(axis), text);
+}
+
+// Every motor of the axis has ended. Home positions only for an axis whose
+// motors all homed and all took theirs on the board; any other end leaves
+// the slaves at their master's count, the one position the host can hold.
+void vexlHoming::EndAxis(int axis) {
+    HomingInfo& info = m_info[size_t(axis)];
+    if (!info.error)
+        SetHomePositions(axis);
+    if (info.error)
+        SquareAxis(axis);
+    HomeDone(axis, info.reason, false);
+}
+
+bool vexlHoming::SetHomePositions(int axis) {
+    HomingInfo& info = m_info[size_t(axis)];
+    for (int entry = 0; entry < HomingInfo::kEntries; ++entry) {
+        const int32_t id = info.axisMotor[size_t(entry)];
+        if (id < 0 || id > 3)
+            continue;
+        const int32_t homePos = info.homePos[size_t(entry)];
+        vexlLog::Write(LOG_INFO, "%saxis %d motor %d curpos %d, homepos %d", kUpdate, axis, id,
+                       m_device.GetMotorPosition(id), homePos);
+        const int sts = m_device.SetMotorPos(id, homePos);
+        if (sts != 0) {
+            vexlLog::Write(LOG_ERROR, "%sCould not set home pos in device for motor %d, sts %d",
+                           kUpdate, id, sts);
+            // The board keeps its own count: reported homed, the axis would
+            // be off by the whole offset.
+            Fail(axis, "the board refused the home position of motor " + std::to_string(id) +
+                           ", error " + std::to_string(sts) + " (" + DeviceStatusName(sts) + ")");
+            return false;
+        }
+    }
+    for (int entry = 0; entry < HomingInfo::kEntries; ++entry) {
+        const int32_t id = info.axisMotor[size_t(entry)];
+        if (id < 0 || id > 3)
+            continue;
+        const int32_t homePos = info.homePos[size_t(entry)];
+        vexlLog::Write(LOG_DEBUG, "%smcMotorSetHomePos(motor=%d, pos=%d)", kUpdate, id, homePos);
+        Report(std::string(kUpdate) + "mcMotorSetHomePos(" + std::to_string(id) + ", " +
+                   std::to_string(homePos) + ")",
+               mcMotorSetHomePos(m_inst, id, homePos));
+        vexlLog::Write(LOG_DEBUG, "%smcMotionSetPos(motor=%d, pos=%d)", kUpdate, id, homePos);
+        Report(std::string(kUpdate) + "mcMotorSetPos(" + std::to_string(id) + ", " +
+                   std::to_string(homePos) + ")",
+               mcMotionSetPos(m_inst, id, double(homePos)));
+    }
+    return true;
+}
+
+void vexlHoming::SquareAxis(int axis) {
+    const HomingInfo& info = m_info[size_t(axis)];
+    MotorMasters masters = kNoMasters;
+    const int32_t master = info.axisMotor[0];
+    std::array<int32_t, 4> board{};
+    for (int m = 0; m < 4; ++m)
+        board[size_t(m)] = m_device.GetMotorPosition(m);
+    for (int entry = 1; entry < HomingInfo::kEntries; ++entry) {
+        const int32_t id = info.axisMotor[size_t(entry)];
+        if (id >= 0 && id <= 3 && master >= 0 && master <= 3 && id != master)
+            masters[size_t(id)] = int8_t(master);
+    }
+    const std::array<int32_t, 4> squared = SquareSlaves(m_device, board, masters, true);
+    for (int32_t id : info.axisMotor) {
+        if (id < 0 || id > 3)
+            continue;
+        Report(std::string(kUpdate) + "mcMotorSetPos(" + std::to_string(id) + ", " +
+                   std::to_string(squared[size_t(id)]) + ")",
+               mcMotionSetPos(m_inst, id, double(squared[size_t(id)])));
+    }
 }
 
 void vexlHoming::HomeDone(int axis, const std::string& text, bool disable) {

@@ -28,6 +28,16 @@ struct HomingInfo {
     std::array<int32_t, kEntries> motorId{-1, -1, -1, -1, -1, -1};
     int32_t masterMotorId = -1;
     double masterCountsPerUnit = 0.0;
+    // Per entry, to the axis's end: the motor and the state it ended in
+    // (-1 while it homes); ticks its motor-done has failed or its state
+    // was not a homing one.
+    std::array<int32_t, kEntries> axisMotor{-1, -1, -1, -1, -1, -1};
+    std::array<int32_t, kEntries> endState{-1, -1, -1, -1, -1, -1};
+    std::array<int32_t, kEntries> retries{};
+    // A motor failed while others still homed: they were stopped.
+    bool othersStopped = false;
+    // Why the axis failed, for the host; empty when a motor's own homing did.
+    std::string reason;
 };
 
 class vexlHoming {
@@ -64,7 +74,15 @@ private:
     int32_t QueueMotors(int axis, const vexAxisInfo& record);
     void ReleaseQueued(int axis);
     void UpdateAxis(int axis, const StatusSnapshot& status, int& idle);
-    void MotorHomed(int axis, int entry, int32_t id);
+    // One motor of an active axis; false while it still homes.
+    bool UpdateMotor(int axis, int entry, int state);
+    // A motor that keeps failing its release or reports no homing state:
+    // true once the retries are used up (the axis then fails with `text`).
+    bool GiveUp(int axis, int entry, const std::string& text);
+    void Fail(int axis, const std::string& text);
+    void EndAxis(int axis);
+    bool SetHomePositions(int axis);
+    void SquareAxis(int axis);
     std::string AxisName(int axis) const;
 
     const MINSTANCE m_inst;

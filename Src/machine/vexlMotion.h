@@ -11,6 +11,7 @@
 #include <string>
 
 #include "HostApi.h"
+#include "SlaveSquaring.h"
 #include "nfThread.h"
 
 class DidazIraDevice;
@@ -36,6 +37,9 @@ public:
     // The host's planner feeds this plug-in (it is the motion device): only
     // then may the planner be cycled.
     virtual bool PlannerOurs() { return true; }
+    // The caller runs on the polling tick: the planner may be asked there,
+    // never on a host message thread.
+    virtual bool OnPollingThread() { return true; }
     // Threading and probing join in at their execution types.
     virtual bool ThreadingStart() { return true; }
     virtual bool ProbeStartCheck() { return true; }
@@ -53,6 +57,11 @@ public:
                vexlExtraLog& motionLog, vexlExtraLog& positionLog, const vexlClock& clock);
     vexlMotion(const vexlMotion&) = delete;
     vexlMotion& operator=(const vexlMotion&) = delete;
+
+    // The gantries of the last axis scan: positions synchronised to the host
+    // give each slave its master's.
+    void SetMotorMasters(const MotorMasters& masters);
+    MotorMasters Masters();
 
     // The queue lengths per kind of motion, milliseconds.
     void SetBufferLengths(int jogMs, int gcodeMs);
@@ -90,6 +99,9 @@ public:
     void RequestStopSync();
     bool StopSyncPending() const { return m_stopSyncPending; }
     void StopSyncStep(bool deviceStopped);
+    // The tick has no status from the board (link down or no reply): the
+    // wait for its stop counts from the link's return.
+    void StopSyncLinkDown();
     void WritePositionLog();
     // MSG_SET_MOTOR_ZERO for a motor 0..3: the board's counter and the
     // host's position set to 0; the device status of the SPOS.
@@ -108,10 +120,17 @@ public:
 private:
     int GetMotionPlannerData(McPlannerSample& sample, const char* label);
     bool ProcessStepData(McPlannerSample& sample, int index, int count);
-    bool SyncAfterStop(McPlannerSample& sample, bool& delivered);
-    // The planner asked for the pushed positions at once; true when it gave
-    // them (the streaming state then starts from there).
-    bool TrySyncNow(bool quiet);
+    // quiet: the tick's own tries (DEBUG lines, no disable on an error).
+    bool SyncAfterStop(McPlannerSample& sample, bool& delivered, bool quiet);
+    // The planner asked (quietly, a few tries per push) for the pushed
+    // positions; true when it gave them (streaming then starts from there).
+    bool TrySyncNow();
+    // The search for the pushed positions is over.
+    void SyncFound();
+    // A host thread that pushed waits (bounded) for the tick's search, so
+    // that a move the host queues on its return is not taken for a planner
+    // that never came round.
+    void WaitForTickSync(uint32_t pushed);
     void TakeSamplePositions(const McPlannerSample& sample, const std::string& label);
     void Abort(const std::string& text);
     void WriteMotionRecord(const McPlannerSample& sample, const int32_t velocities[kMotors],
@@ -140,11 +159,17 @@ private:
     bool m_cycleTimeBad = false;
     double m_lastCycleTime = 0.001;
     bool m_probePauseLogged = false;
-    bool m_idleSyncFailed = false;
+    // The tick's own searches for pushed positions before it gives up.
+    static constexpr int kQuietSyncTries = 3;
+    int m_syncTries = 0;
+    // Pushes made and the last one the search has settled (host threads wait).
+    std::atomic<uint32_t> m_syncsPushed{0};
+    std::atomic<uint32_t> m_syncsFound{0};
     int m_jogBufferMs = 150;
     int m_gcodeBufferMs = 250;
 
     Positions m_syncPos{};
+    MotorMasters m_masters = kNoMasters;
     // Set on the GUI and host threads, taken by the tick.
     std::atomic<bool> m_syncOnStart{false};
     std::atomic<bool> m_stopSyncPending{false};

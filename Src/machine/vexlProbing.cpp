@@ -47,6 +47,7 @@ int32_t vexlProbing::ProbeStart() {
     const int sts = m_device.pgdProbeStart(number);
     if (sts == 0) {
         m_probeTouchReported = false;
+        m_probeCompleteReported = false;
         m_probeActive = true;
         return kMcOk;
     }
@@ -65,6 +66,7 @@ int32_t vexlProbing::ProbeStop() {
     vexlLog::Write(LOG_INFO, "ProbeStop(), probe was %sabled", m_probeActive ? "en" : "dis");
     const int sts = m_device.pgdProbeStop();
     m_probeActive = false;
+    m_probeCompleteReported = false;
     m_probeNumber = -1;
     return sts != 0 ? kResultBusy : kMcOk;
 }
@@ -113,8 +115,11 @@ void vexlProbing::CheckProbeTrigger(const StatusSnapshot& status) {
 }
 
 void vexlProbing::CheckProbeComplete(const StatusSnapshot& status) {
-    if (!status.valid || !status.ProbeDone())
+    // Once per cycle: the probe-done flag stays up until the host closes the
+    // cycle, and each report would clear the host's planner again.
+    if (m_probeCompleteReported || !status.valid || !status.ProbeDone())
         return;
+    m_probeCompleteReported = true;
     vexlLog::Write(LOG_INFO, "Got PROBE COMPLETE");
     Report("CheckProbeComplete mcMotionClearPlanner", mcMotionClearPlanner(m_inst));
     const vexlMotion::Positions pos = m_motion.TakeBoardPositions();
@@ -136,5 +141,6 @@ void vexlProbing::EndOnDisable() {
     m_device.pgdProbeStop();
     m_probeActive = false;
     m_probeTouchReported = false;
+    m_probeCompleteReported = false;
     m_probeNumber = -1;
 }

@@ -42,6 +42,7 @@ public:
 
     bool Active() const { return m_probeActive; }
     bool TouchReported() const { return m_probeTouchReported; }
+    bool CompleteReported() const { return m_probeCompleteReported; }
 
 private:
     void CheckProbeTrigger(const StatusSnapshot& status);
@@ -55,4 +56,5 @@ private:
     std::atomic<int32_t> m_probeNumber{-1};
     std::atomic<bool> m_probeActive{false};
     std::atomic<bool> m_probeTouchReported{false};
+    std::atomic<bool> m_probeCompleteReported{false};
 };

@@ -28,9 +28,13 @@ private:
 // The file path of the loaded module that contains the given address,
 // or an empty string when there is none.
 std::string ModulePathOf(const void* address);
+// The handle of the loaded module that contains the given address (on
+// Windows its instance handle, which the toolkit registers its window
+// classes with; elsewhere its load address), or null when there is none.
+void* ModuleHandleOf(const void* address);
 
 // The current working directory, or an empty string when it cannot be read.
 std::string CurrentDirectory();
 bool ChangeDirectory(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

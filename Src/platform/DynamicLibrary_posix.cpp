@@ -6,7 +6,9 @@
 
 namespace platform {
 
-DynamicLibrary::~DynamicLibrary() { Close(); }
+DynamicLibrary::~DynamicLibrary() {
+    Close();
+}
 
 bool DynamicLibrary::Open(const std::string& path) {
     Close();
@@ -40,6 +42,13 @@ std::string ModulePathOf(const void* address) {
     return info.dli_fname;
 }
 
+void* ModuleHandleOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
 std::string CurrentDirectory() {
     char buf[PATH_MAX];
     if (getcwd(buf, sizeof buf) == nullptr)
@@ -47,6 +56,8 @@ std::string CurrentDirectory() {
     return buf;
 }
 
-bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
 
-}  // namespace platform
+} // namespace platform

@@ -28,7 +28,9 @@ bool IsAbsolute(const std::string& path) {
 
 } // namespace
 
-DynamicLibrary::~DynamicLibrary() { Close(); }
+DynamicLibrary::~DynamicLibrary() {
+    Close();
+}
 
 bool DynamicLibrary::Open(const std::string& path) {
     Close();
@@ -79,6 +81,15 @@ std::string ModulePathOf(const void* address) {
             return {};
         buf.resize(buf.size() * 2);
     }
+}
+
+void* ModuleHandleOf(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return nullptr;
+    return module;
 }
 
 std::string CurrentDirectory() {

@@ -123,6 +123,11 @@ void Configuration::FillFeatures(const ConfigDialogFill& fill) {
             SetChargePumpControlsEnabled(false);
         SetWarningText(m_cpPinWarning, m_cpPinWarningSizer, wxEmptyString);
     } else {
+        // The controls stay disabled, but show real ranges and the setting,
+        // not the texts they were built with.
+        SetChargePumpFreqRange();
+        SetChargePumpDefault();
+        m_cpFreq->SetValue(v.chargePumpFreq);
         // Not a warning here: a plain statement of what the model lacks.
         SetWarningText(m_cpPinWarning, m_cpPinWarningSizer,
                        device + " does not support a Charge Pump");

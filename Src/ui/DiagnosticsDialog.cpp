@@ -55,6 +55,14 @@ DiagnosticsDialog::DiagnosticsDialog() {
     pageSizer->Add(new wxStaticLine(page, wxID_STATIC), 0, wxEXPAND | wxALL, 5);
     m_statusButton = new wxButton(page, wxID_ANY, _("Show Real-Time Input/Output Status"));
     pageSizer->Add(m_statusButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    // The link's health and the user's incident report.
+    m_linkHealthLabel = new wxStaticText(page, wxID_STATIC, _("Link health: not known"));
+    pageSizer->Add(m_linkHealthLabel, 0, wxALL, 5);
+    m_incidentButton = new wxButton(page, wxID_ANY, _("Save Incident Report"));
+    m_incidentButton->Enable(false);
+    pageSizer->Add(m_incidentButton, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    m_incidentLabel = new wxStaticText(page, wxID_STATIC, wxEmptyString);
+    pageSizer->Add(m_incidentLabel, 0, wxALL, 5);
 
     m_warningPanel = new wxPanel(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxSUNKEN_BORDER | wxTAB_TRAVERSAL);
@@ -75,6 +83,7 @@ DiagnosticsDialog::DiagnosticsDialog() {
     LayoutDialog();
 
     m_statusButton->Bind(wxEVT_BUTTON, &DiagnosticsDialog::OnShowStatus, this);
+    m_incidentButton->Bind(wxEVT_BUTTON, &DiagnosticsDialog::OnSaveIncident, this);
     Bind(wxEVT_BUTTON, &DiagnosticsDialog::OnOk, this, wxID_OK);
     Bind(wxEVT_CLOSE_WINDOW, &DiagnosticsDialog::OnClose, this);
 }
@@ -100,6 +109,29 @@ void DiagnosticsDialog::SetPluginEnabled(bool enabled) {
     GetBookCtrl()->GetCurrentPage()->Layout();
     GetBookCtrl()->InvalidateBestSize();
     SetMinSize(wxDefaultSize);
+    LayoutDialog();
+}
+
+void DiagnosticsDialog::SetIncidentTools(std::function<std::string()> linkHealth,
+                                         std::function<std::string()> saveIncidentReport) {
+    m_linkHealth = std::move(linkHealth);
+    m_saveIncidentReport = std::move(saveIncidentReport);
+    if (m_linkHealth)
+        m_linkHealthLabel->SetLabel(wxString::FromUTF8(m_linkHealth().c_str()));
+    m_incidentButton->Enable(bool(m_saveIncidentReport));
+    GetBookCtrl()->GetCurrentPage()->Layout();
+    LayoutDialog();
+}
+
+void DiagnosticsDialog::OnSaveIncident(wxCommandEvent&) {
+    if (!m_saveIncidentReport)
+        return;
+    const std::string path = m_saveIncidentReport();
+    m_incidentLabel->SetLabel(path.empty() ? _("No incident report could be written")
+                                           : wxString::FromUTF8(("Written: " + path).c_str()));
+    if (m_linkHealth)
+        m_linkHealthLabel->SetLabel(wxString::FromUTF8(m_linkHealth().c_str()));
+    GetBookCtrl()->GetCurrentPage()->Layout();
     LayoutDialog();
 }
 

@@ -3,6 +3,9 @@
 // instead while the plug-in is disabled in the host.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <wx/propdlg.h>
 
 class RealTimeStatusBase;
@@ -23,7 +26,13 @@ public:
     void SetStatusWindow(RealTimeStatusBase* window) { m_statusWindow = window; }
     // Enabled: the warning goes; disabled: the button cannot be used.
     void SetPluginEnabled(bool enabled);
+    // The link's health shown on the page, and the incident report the
+    // "Save Incident Report" button writes (none: the button is disabled).
+    void SetIncidentTools(std::function<std::string()> linkHealth,
+                          std::function<std::string()> saveIncidentReport);
     bool Closing() const { return m_closing; }
+    wxButton* IncidentButton() const { return m_incidentButton; }
+    wxStaticText* LinkHealthLabel() const { return m_linkHealthLabel; }
     void CloseWindow();
 
     wxStaticText* Value(int index) const { return m_values[index]; }
@@ -33,11 +42,17 @@ public:
 
 private:
     void OnShowStatus(wxCommandEvent& event);
+    void OnSaveIncident(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
     wxStaticText* m_values[kValueCount] = {};
     wxButton* m_statusButton = nullptr;
+    wxButton* m_incidentButton = nullptr;
+    wxStaticText* m_linkHealthLabel = nullptr;
+    wxStaticText* m_incidentLabel = nullptr;
+    std::function<std::string()> m_linkHealth;
+    std::function<std::string()> m_saveIncidentReport;
     wxPanel* m_warningPanel = nullptr;
     RealTimeStatusBase* m_statusWindow = nullptr;
     bool m_closing = false;

@@ -12,6 +12,9 @@ void DeviceFirmwareSource::RequestStop() {
 void DeviceFirmwareSource::Join() {
     m_device->EndFirmwareDownload(true);
 }
+void DeviceFirmwareSource::Collect() {
+    m_device->EndFirmwareDownload(false);
+}
 bool DeviceFirmwareSource::ThreadExists() {
     return m_device->FirmwareThreadExists();
 }

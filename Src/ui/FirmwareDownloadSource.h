@@ -9,14 +9,19 @@ class DidazIraDevice;
 
 class FirmwareDownloadSource {
 public:
+    // Start's refusal while the machine is enabled ("Not allowed").
+    static constexpr int kMachineEnabled = 12;
+
     virtual ~FirmwareDownloadSource() = default;
-    // 0 when a download started; otherwise a device status (8 one runs, 19
-    // no board).
+    // 0 when a download started; otherwise a device status (8 one runs, 12
+    // the machine is enabled, 19 no board).
     virtual int Start() = 0;
     // Asks a running download to stop; returns at once.
     virtual void RequestStop() = 0;
-    // Waits for the download thread and forgets it.
+    // Tells the download thread to stop, waits for it and forgets it.
     virtual void Join() = 0;
+    // Waits for a thread that has ended by itself and forgets it.
+    virtual void Collect() { Join(); }
     virtual bool ThreadExists() = 0;
     // The thread has not ended: after a stop it may still be bringing the
     // link back, and a wait would hold the window.
@@ -34,6 +39,7 @@ public:
     int Start() override;
     void RequestStop() override;
     void Join() override;
+    void Collect() override;
     bool ThreadExists() override;
     bool ThreadRunning() override;
     int Progress() override;

@@ -33,6 +33,8 @@ constexpr const char* kMismatchWarning =
 constexpr const char* kRestartWarning =
     "WARNING:\nYou must exit Mach4 and re-start it to finish the firmware update";
 constexpr const char* kCancelLabel = "&Cancel";
+constexpr const char* kEnabledLine =
+    "The machine is enabled: disable it first, the device restarts during the download\n";
 
 std::string JoinedVersion(int32_t major, int32_t minor, int32_t build) {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
@@ -114,6 +116,15 @@ void FirmwareUpdate::SetDownload(std::unique_ptr<FirmwareDownloadSource> source,
     m_current->SetValue(currentVersion);
     m_available->SetValue(availableVersion);
     m_download->Enable(m_source != nullptr);
+    if (m_source != nullptr)
+        m_download->SetDefault();
+    FocusDownload();
+}
+
+// The keyboard starts on what the user came for, not on a read-only text.
+void FirmwareUpdate::FocusDownload() {
+    if (m_download->IsEnabled())
+        m_download->SetFocus();
 }
 
 void FirmwareUpdate::OnDownloadClick(wxCommandEvent&) {
@@ -123,12 +134,16 @@ void FirmwareUpdate::OnDownloadClick(wxCommandEvent&) {
     if (result != 0) {
         m_log->AppendText("Could not start firmware download\nError " + std::to_string(result) +
                           " " + DeviceStatusName(result) + "\n");
+        if (result == FirmwareDownloadSource::kMachineEnabled)
+            m_log->AppendText(kEnabledLine);
         return;
     }
     m_log->AppendText("Starting firmware download\n");
     m_download->Disable();
     m_abort->Enable();
     m_cancel->Disable();
+    // The keyboard stays with an enabled button (Escape needs one).
+    m_abort->SetFocus();
     m_timer.Start(kTimerPeriodMs);
 }
 
@@ -177,7 +192,21 @@ void FirmwareUpdate::Update() {
         wxDialog::Update();
         return;
     }
-    PollDownload();
+    if (m_finished)
+        FollowEndedDownload();
+    else
+        PollDownload();
+}
+
+// After a stop or a failure the thread may go on bringing the link back and
+// says how that went: its lines are shown until it has ended.
+void FirmwareUpdate::FollowEndedDownload() {
+    const bool running = m_source->ThreadRunning();
+    m_log->AppendText(wxString::FromUTF8(m_source->TakeMessages()));
+    if (running)
+        return;
+    m_timer.Stop();
+    JoinEndedThread();
 }
 
 void FirmwareUpdate::PollDownload() {
@@ -221,8 +250,11 @@ void FirmwareUpdate::PollDownload() {
 void FirmwareUpdate::ShowFinished() {
     m_cancel->SetLabel(_("Exit"));
     m_cancel->Enable();
+    m_cancel->SetFocus();
     m_abort->Disable();
-    m_timer.Stop();
+    m_finished = true;
+    if (!m_source->ThreadRunning())
+        m_timer.Stop();
 }
 
 // Only a thread that has ended is waited for here: after a stop the thread
@@ -231,9 +263,7 @@ void FirmwareUpdate::ShowFinished() {
 void FirmwareUpdate::JoinEndedThread() {
     if (!m_source->ThreadExists() || m_source->ThreadRunning())
         return;
-    vexlLog::Write(LOG_DEBUG, "%sWait()", "EndFirmwareDownload: ");
-    vexlLog::Write(LOG_DEBUG, "%sdeleting thread instance", "EndFirmwareDownload: ");
-    m_source->Join();
+    m_source->Collect();
 }
 
 void FirmwareUpdate::CloseForShutdown() {

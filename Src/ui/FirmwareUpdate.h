@@ -53,6 +53,8 @@ public:
     // The timer's tick: takes the download's text, progress and status. A
     // repaint request outside a download only repaints.
     void Update() override;
+    // The keyboard's focus on Download while it can start one.
+    void FocusDownload();
     // Ends the window for good: a running download is stopped and waited
     // for, the source forgotten, the window destroyed.
     void CloseForShutdown();
@@ -76,6 +78,7 @@ private:
     void OnCancelClick(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void PollDownload();
+    void FollowEndedDownload();
     // A download has ended one way or another: only Exit remains.
     void ShowFinished();
     void JoinEndedThread();
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<FirmwareDownloadSource> m_source;
     int m_instance = -1;
     bool m_closing = false;
+    bool m_finished = false; // the download reported its end
 };
 
 // The window as a controller opens it: bound to the device (none when the

@@ -70,11 +70,11 @@ void vexlPluginWindows::ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* devic
 
 void vexlPluginWindows::ShowDiagnostics(const VersionReport& report, int deviceType,
                                         bool pluginEnabled) {
-    vexlLog::Write(LOG_INFO, "Plugin Diagnostics dialog");
     auto* diagnostics = new DiagnosticsDialog();
     diagnostics->SetValues(report);
     diagnostics->SetStatusWindow(m_statusWindows.WindowFor(deviceType));
     diagnostics->SetPluginEnabled(pluginEnabled);
+    diagnostics->SetIncidentTools(m_linkHealth, m_saveIncidentReport);
     diagnostics->Show();
     diagnostics->Raise();
     // Forget the windows closed meanwhile.

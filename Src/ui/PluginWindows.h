@@ -30,6 +30,11 @@ public:
     // One update window per controller: a second request raises the first.
     void ShowFirmwareUpdate(MINSTANCE inst, DidazIraDevice* device) override;
     void ShowDiagnostics(const VersionReport& report, int deviceType, bool pluginEnabled) override;
+    void SetDiagnosticsTools(std::function<std::string()> linkHealth,
+                             std::function<std::string()> saveIncidentReport) override {
+        m_linkHealth = std::move(linkHealth);
+        m_saveIncidentReport = std::move(saveIncidentReport);
+    }
     bool RunConfiguration(const ConfigDialogFill& fill, DidazIraDevice* firmwareDevice,
                           ConfigDialogValues* chosen) override;
     void ConfigChangedStatusWindows(int deviceType, bool expandedInputs, bool encoder) override;
@@ -51,4 +56,6 @@ private:
     // references turn null then.
     wxWeakRef<FirmwareUpdate> m_firmwareUpdate;
     std::vector<wxWeakRef<DiagnosticsDialog>> m_diagnostics;
+    std::function<std::string()> m_linkHealth;
+    std::function<std::string()> m_saveIncidentReport;
 };

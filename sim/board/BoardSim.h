@@ -77,6 +77,9 @@ struct FaultSpec {
     int oneIn = 0;
     int param = 0;    // Delay: milliseconds (0..60000); Runt: length (1..7)
     std::string text; // MsgBeforeReply: the message text
+    // Only replies to requests with this command code ("HOME" as a
+    // little-endian word) count and suffer; 0: replies to any request.
+    uint32_t command = 0;
 };
 
 // The last signal map the plug-in sent ("MAP "): per input role (motor 0..3
@@ -143,6 +146,7 @@ enum HomingCode : uint8_t {
     kHomingNotFound = 18,    // no switch within the maximum travel (ramped down)
     kHomingStopped = 19,     // STOP came (ramped down)
     kHomingNotReleased = 20, // the switch stayed active for the maximum travel (ramped down)
+    kHomingFault = 21,       // the motor's drive failed on request (stopped at once)
 };
 
 // Switches at physical step positions of a motor's axis.
@@ -168,7 +172,7 @@ struct ProbeView {
 struct SpindleView {
     uint32_t value = 0;        // the output value last set (STAT bytes 52..55)
     float commandedRpm = 0.0f; // SPND's RPM
-    double load = 1.0;         // the target is the commanded RPM times this
+    double load = 1.0;         // the target is the drive's speed for the value times this
     float targetRpm = 0.0f;
     float actualRpm = 0.0f;    // the simulated spindle's speed now
     float measuredRpm = 0.0f;  // what STAT reports (bytes 60..63)
@@ -302,7 +306,21 @@ public:
     // Most steps a homing seek (or back-off) makes before the motor fails;
     // 0 (the default): no limit.
     void SetHomeTravel(uint32_t steps);
+    // The board loses its power and comes back: its clock, step counters,
+    // queue, enable, map and configuration start afresh; the machine (its
+    // switches, inputs and where the motors physically stand) stays.
+    void PowerLoss();
+    uint64_t PowerLosses() const;
+    // Every reply leaves this many microseconds late (0..60 s), exactly: the
+    // latency of a link rather than a fault. 0: at once.
+    static constexpr int64_t kMaxReplyLatencyUs = 60'000'000;
+    int SetReplyLatencyUs(int64_t us);
+    int64_t ReplyLatencyUs() const;
     uint32_t HomeTravel() const;
+    // The motor's homing fails now, as at a drive fault: it stops at once
+    // and reports kHomingFault; any other motor goes on. EINVAL for a motor
+    // outside 0..3, ESRCH for one that is not homing.
+    int FailHomingMotor(int motor);
     uint8_t HomingState(int motor) const; // 0 for a motor outside 0..3
     std::array<uint8_t, 4> HomingStates() const;
     int32_t PhysicalPosition(int motor) const; // 0 for a motor outside 0..3
@@ -312,6 +330,10 @@ public:
     // (0..kMaxSpindleLoad; default 1). EINVAL outside that range.
     static constexpr double kMaxSpindleLoad = 10.0;
     int SetSpindleLoad(double factor);
+    // The spindle drive behind the speed output: the RPM it turns at full
+    // PWM duty, and the pulse frequency (Hz) at which it turns that fast
+    // (defaults 24000 RPM, 1000 Hz). EINVAL unless both are finite and > 0.
+    int SetSpindleDrive(double fullScaleRpm, double fullScaleHz);
     SpindleView Spindle() const;
     float SpindleRpm() const; // measured, as STAT reports it
     int32_t Encoder() const;

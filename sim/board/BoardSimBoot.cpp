@@ -2,6 +2,7 @@
 // the port and brings it back under the same name, and the boot loader's
 // state and faults for tests and the control channel.
 #include "BoardSimImpl.h"
+#include "Clock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,9 +26,9 @@ void BoardSim::Impl::AdvanceReboot(int64_t nowMs) {
     if (rebootDropAtMs >= 0 && nowMs >= rebootDropAtMs) {
         // What is still due (the BOOT reply, late) leaves before the port goes.
         if (serial)
-            serial->Flush(nowMs);
+            serial->Flush(platform::MonotonicNs());
         for (const auto& c : clients)
-            c->Flush(nowMs);
+            c->Flush(platform::MonotonicNs());
         DropLinks();
         rebootDropAtMs = -1;
         std::lock_guard<std::mutex> lock(stateLock);

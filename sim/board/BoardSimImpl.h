@@ -51,7 +51,10 @@ struct BoardSim::Impl {
     uint16_t tcpPort = 0;
     bool portOpen = false;
 
-    const int64_t startMs; // the device clock counts from here
+    int64_t startMs; // the device clock counts from here (a power loss restarts it)
+    uint64_t powerLosses = 0;
+    // Every reply leaves this late (a link's latency), before any delay fault.
+    int64_t replyLatencyNs = 0;
     // The device clock now, in milliseconds.
     uint32_t DeviceMs() const { return uint32_t(NowMs() - startMs); }
     // Brings the machine up to now; stateLock held. Every reader of the

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "HomingExecutor.h"
 #include "MachineInputs.h"
 #include "SignalMap.h"
 #include "SpindleSimulation.h"
@@ -78,8 +79,57 @@ void BoardSim::ClearProbe() {
 void BoardSim::SetHomeTravel(uint32_t steps) {
     Machine(*impl_, [&](MachineState& m) { m.homing.maxTravel = steps; });
 }
+void BoardSim::PowerLoss() {
+    Impl& d = *impl_;
+    std::lock_guard<std::mutex> lock(d.stateLock);
+    d.AdvanceLocked();
+    const MachineState& old = d.machine;
+    MachineState fresh;
+    fresh.inputs = old.inputs;
+    fresh.switches = old.switches;
+    // The counters restart at 0 where the motors stand.
+    for (size_t m = 0; m < 4; ++m)
+        fresh.switches.offsets[m] = int32_t(uint32_t(old.switches.offsets[m]) + uint32_t(old.positions[m]));
+    fresh.homing.maxTravel = old.homing.maxTravel;
+    fresh.spindle.load = old.spindle.load;
+    fresh.enableRefusal = old.enableRefusal;
+    fresh.mapRefusal = old.mapRefusal;
+    fresh.motion.record = old.motion.record;
+    if (d.record.IsOpen()) {
+        d.record.Comment("power loss");
+        d.record.Rebase(d.DeviceMs());
+    }
+    d.machine = fresh;
+    d.startMs = NowMs();
+    ++d.powerLosses;
+}
+
+int BoardSim::SetReplyLatencyUs(int64_t us) {
+    if (us < 0 || us > kMaxReplyLatencyUs)
+        return EINVAL;
+    std::lock_guard<std::mutex> lock(impl_->stateLock);
+    impl_->replyLatencyNs = us * 1000;
+    return 0;
+}
+
+int64_t BoardSim::ReplyLatencyUs() const {
+    std::lock_guard<std::mutex> lock(impl_->stateLock);
+    return impl_->replyLatencyNs / 1000;
+}
+
+uint64_t BoardSim::PowerLosses() const {
+    std::lock_guard<std::mutex> lock(impl_->stateLock);
+    return impl_->powerLosses;
+}
+
 uint32_t BoardSim::HomeTravel() const {
     return Machine(*impl_, [](MachineState& m) { return m.homing.maxTravel; });
+}
+
+int BoardSim::FailHomingMotor(int motor) {
+    if (!ValidMotor(motor))
+        return EINVAL;
+    return Machine(*impl_, [&](MachineState& m) { return FailOneHoming(m, motor) ? 0 : ESRCH; });
 }
 
 uint8_t BoardSim::HomingState(int motor) const {
@@ -124,6 +174,15 @@ int BoardSim::SetSpindleLoad(double factor) {
     if (!std::isfinite(factor) || factor < 0.0 || factor > kMaxSpindleLoad)
         return EINVAL;
     Machine(*impl_, [&](MachineState& m) { boardsim::SetSpindleLoad(m, factor); });
+    return 0;
+}
+
+int BoardSim::SetSpindleDrive(double fullScaleRpm, double fullScaleHz) {
+    if (!std::isfinite(fullScaleRpm) || !std::isfinite(fullScaleHz) || fullScaleRpm <= 0.0 ||
+        fullScaleHz <= 0.0)
+        return EINVAL;
+    Machine(*impl_,
+            [&](MachineState& m) { boardsim::SetSpindleDrive(m, fullScaleRpm, fullScaleHz); });
     return 0;
 }
 

@@ -124,8 +124,11 @@ constexpr Verb kVerbs[] = {
     {"record", ControlOp::Record},
     {"status", ControlOp::Status},
     {"quit", ControlOp::Quit},
+    {"power-loss", ControlOp::PowerLoss},
+    {"latency", ControlOp::Latency},
     {"switch", ControlOp::Switch},
     {"home-travel", ControlOp::HomeTravel},
+    {"home-fail", ControlOp::HomeFail},
     {"probe", ControlOp::Probe},
     {"spindle-load", ControlOp::SpindleLoad},
     {"thread-rpm-low", ControlOp::ThreadRpmLow},
@@ -237,6 +240,21 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
         if (r = number(10, kMaxFaultCount, op == ControlOp::DropOneIn ? "K" : "N", &v); !r.ok)
             return r;
         c.number = uint32_t(v);
+        if (op == ControlOp::Drop && !rest.empty()) {
+            // A command code is four characters; "CFG " ends in its space.
+            std::string code(NextWord(rest));
+            if (code.size() == 3)
+                code += ' ';
+            if (code.size() != 4)
+                return Fail("drop: bad CODE '" + code + "' (four characters, e.g. HOME)");
+            c.command = uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
+                        uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+        }
+        break;
+    case ControlOp::Latency:
+        if (r = number(10, 60000000, "US (0..60000000)", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
         break;
     case ControlOp::Reappear:
         if (!rest.empty()) {
@@ -305,6 +323,11 @@ ParsedControl ParseArguments(ControlOp op, std::string_view verb, std::string_vi
     }
     case ControlOp::HomeTravel:
         if (r = number(10, UINT32_MAX, "STEPS", &v); !r.ok)
+            return r;
+        c.number = uint32_t(v);
+        break;
+    case ControlOp::HomeFail:
+        if (r = number(10, 3, "MOTOR (0..3)", &v); !r.ok)
             return r;
         c.number = uint32_t(v);
         break;

@@ -16,7 +16,7 @@ enum class ControlOp {
     SystemError,   // syserr CODE [TEXT]   (code 0 clears)
     EnableRefusal, // enable-refusal N
     Message,       // msg TEXT
-    Drop,          // drop N
+    Drop,          // drop N [CODE]       (CODE: only replies to that request, e.g. HOME)
     DropOneIn,     // drop-one-in K
     Delay,         // delay N MS
     Corrupt,       // corrupt N
@@ -32,11 +32,14 @@ enum class ControlOp {
     Record,        // record FILE | record off
     Status,        // status
     Quit,          // quit
+    PowerLoss,     // power-loss
+    Latency,       // latency US          (every reply US microseconds late, 0..60000000)
     // The machine's switches, homing, probe and spindle (positions in
     // physical steps, signed):
     Switch,       // switch MOTOR home POS below|above | switch MOTOR limit+|limit- POS
     SwitchesOff,  // switch MOTOR off
     HomeTravel,   // home-travel STEPS    (0: no limit)
+    HomeFail,     // home-fail MOTOR      (its homing fails now, a drive fault)
     Probe,        // probe MOTOR POS below|above
     ProbeOff,     // probe off
     SpindleLoad,  // spindle-load FACTOR  (0..10, e.g. 0.75)
@@ -60,6 +63,7 @@ struct ControlCommand {
     int32_t position = 0;
     SwitchRole role = SwitchRole::HomeBelow; // switch
     double factor = 1.0;                     // spindle-load
+    uint32_t command = 0;                    // drop's CODE as a little-endian word; 0: any
 };
 
 struct ParsedControl {

@@ -60,6 +60,7 @@ std::string Fault(BoardSim& board, const ControlCommand& c) {
         fault.count = int(c.number);
     }
     fault.param = c.value;
+    fault.command = c.command;
     const int rc = board.InjectFault(fault);
     return Result(rc, "fault set");
 }
@@ -152,6 +153,8 @@ std::string StatusWords(const BoardSim& board) {
     AddMotionWords(board, add);
     AppendMachineWords(board, s);
     AppendBootWords(board, s);
+    add("powerlosses", num(board.PowerLosses()));
+    add("latencyus", num(uint64_t(board.ReplyLatencyUs())));
     return s;
 }
 
@@ -211,6 +214,12 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
         return Result(board.StartRecord(c.text), "recording to " + c.text);
     case ControlOp::Status:
         return "ok " + StatusWords(board);
+    case ControlOp::Latency:
+        return Result(board.SetReplyLatencyUs(int64_t(c.number)),
+                      "latency " + std::to_string(c.number) + " us");
+    case ControlOp::PowerLoss:
+        board.PowerLoss();
+        return "ok power lost and back";
     case ControlOp::Quit:
         if (quit != nullptr)
             *quit = true;
@@ -218,6 +227,7 @@ std::string ExecuteControl(BoardSim& board, const ControlCommand& c, bool* quit)
     case ControlOp::Switch:
     case ControlOp::SwitchesOff:
     case ControlOp::HomeTravel:
+    case ControlOp::HomeFail:
     case ControlOp::Probe:
     case ControlOp::ProbeOff:
     case ControlOp::SpindleLoad:

@@ -1,6 +1,7 @@
 // The machine's control commands and status words.
 #include "ControlMachine.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -55,6 +56,12 @@ std::string ExecuteMachineControl(BoardSim& board, const ControlCommand& c) {
     case ControlOp::HomeTravel:
         board.SetHomeTravel(c.number);
         return "ok home travel " + std::to_string(c.number);
+    case ControlOp::HomeFail: {
+        const int rc = board.FailHomingMotor(motor);
+        if (rc == ESRCH)
+            return "error motor " + m + " is not homing";
+        return rc == 0 ? "ok homing of " + m + " failed" : Failed("home-fail " + m);
+    }
     case ControlOp::Probe: {
         const std::string what = "probe " + m + " " + (c.on ? "below " : "above ") + pos;
         return board.SetProbe(motor, c.position, c.on) == 0 ? "ok " + what : Failed(what);

@@ -35,6 +35,9 @@ public:
                 const std::array<int32_t, 4>& deltas, const std::array<int32_t, 4>& positions);
     // "# " and the text.
     void Comment(const std::string& text);
+    // The board clock restarted at 0 after boardMs: the record's own time
+    // runs on without a step back.
+    void Rebase(uint32_t boardMs) { startMs_ -= boardMs; }
     // Writes out what is buffered, so readers see the record so far.
     void Flush();
 

@@ -33,6 +33,7 @@ int FaultPlan::Set(const FaultSpec& fault) {
     if (fault.kind == FaultKind::RuntBeforeReply && slot.param == 0)
         slot.param = kDefaultRuntLength;
     slot.text = fault.text.empty() ? kDefaultMessage : fault.text;
+    slot.command = fault.command;
     return 0;
 }
 
@@ -49,9 +50,9 @@ bool FaultPlan::Active(FaultKind kind) const {
     return int(kind) >= 0 && int(kind) < kFaultKindCount && slots_[size_t(kind)].active;
 }
 
-bool FaultPlan::Fires(FaultKind kind) {
+bool FaultPlan::Fires(FaultKind kind, uint32_t command) {
     Slot& slot = slots_[size_t(kind)];
-    if (!slot.active)
+    if (!slot.active || (slot.command != 0 && slot.command != command))
         return false;
     if (slot.oneIn > 0)
         return ++slot.seen % uint64_t(slot.oneIn) == 0;
@@ -60,37 +61,38 @@ bool FaultPlan::Fires(FaultKind kind) {
     return true;
 }
 
-AppliedFaults FaultPlan::Next(bool isEcho) {
+AppliedFaults FaultPlan::Next(bool isEcho, uint32_t command) {
     AppliedFaults f;
-    if (Fires(FaultKind::Drop)) {
+    if (Fires(FaultKind::Drop, command)) {
         f.drop = true;
         f.count = 1;
         return f;
     }
-    if (const int delay = slots_[size_t(FaultKind::Delay)].param; Fires(FaultKind::Delay)) {
+    if (const int delay = slots_[size_t(FaultKind::Delay)].param;
+        Fires(FaultKind::Delay, command)) {
         f.delayMs = delay;
         ++f.count;
     }
-    if (Fires(FaultKind::Corrupt)) {
+    if (Fires(FaultKind::Corrupt, command)) {
         f.corrupt = true;
         ++f.count;
     }
-    if (Fires(FaultKind::Truncate)) {
+    if (Fires(FaultKind::Truncate, command)) {
         f.truncate = true;
         ++f.count;
     }
-    if (isEcho && Fires(FaultKind::StaleEcho)) {
+    if (isEcho && Fires(FaultKind::StaleEcho, command)) {
         f.staleEcho = true;
         ++f.count;
     }
     if (std::string text = slots_[size_t(FaultKind::MsgBeforeReply)].text;
-        Fires(FaultKind::MsgBeforeReply)) {
+        Fires(FaultKind::MsgBeforeReply, command)) {
         f.messageBefore = true;
         f.messageText = std::move(text);
         ++f.count;
     }
     if (const int runt = slots_[size_t(FaultKind::RuntBeforeReply)].param;
-        Fires(FaultKind::RuntBeforeReply)) {
+        Fires(FaultKind::RuntBeforeReply, command)) {
         f.runtLength = runt;
         ++f.count;
     }

@@ -37,10 +37,11 @@ public:
     void ClearAll();
     bool Active(FaultKind kind) const;
 
-    // Decides the faults of the next reply and counts it against every plan
-    // that can apply to it (StaleEcho only to ECHO replies). A drop wins:
-    // the other plans are then left as they were.
-    AppliedFaults Next(bool isEcho);
+    // Decides the faults of the next reply, to a request with this command
+    // code, and counts it against every plan that can apply to it (StaleEcho
+    // only to ECHO replies, a plan for one command only to its replies). A
+    // drop wins: the other plans are then left as they were.
+    AppliedFaults Next(bool isEcho, uint32_t command = 0);
 
 private:
     struct Slot {
@@ -50,8 +51,9 @@ private:
         uint64_t seen = 0;
         int param = 0;
         std::string text;
+        uint32_t command = 0;
     };
-    bool Fires(FaultKind kind);
+    bool Fires(FaultKind kind, uint32_t command);
 
     std::array<Slot, kFaultKindCount> slots_{};
 };

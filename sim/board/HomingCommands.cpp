@@ -55,6 +55,10 @@ int32_t Queue(MachineState& m, const Request& request, int motor) {
         return proto::PKT_ESTOP_ACTIVE;
     if (h.state == kHomingQueued || h.Moving())
         return kAlreadyHoming;
+    // Ended and not yet released with motor done: the board keeps the
+    // motor's result until the host has taken it.
+    if (h.state != kHomingIdle)
+        return proto::PKT_INVALID_PARAM;
     if (const int32_t refusal = MachineRefusal(m); refusal != proto::PKT_OK)
         return refusal;
     if (!RoleMapped(m, HomeRole(motor)))

@@ -196,6 +196,14 @@ void FailHoming(MachineState& m, uint8_t code) {
     }
 }
 
+bool FailOneHoming(MachineState& m, int motor) {
+    const HomingMotor& h = m.homing.motors[size_t(motor)];
+    if (!h.Moving() && h.state != kHomingQueued)
+        return false;
+    Finish(m, motor, kHomingFault);
+    return true;
+}
+
 void StopHoming(MachineState& m) {
     for (int motor = 0; motor < 4; ++motor) {
         HomingMotor& h = m.homing.motors[size_t(motor)];

@@ -38,5 +38,8 @@ void HomingTick(MachineState& m);
 void FailHoming(MachineState& m, uint8_t code);
 // STOP: running motors ramp down and fail; queued ones fail.
 void StopHoming(MachineState& m);
+// One motor's drive fails: a queued or running motor stops at once with
+// kHomingFault. False when the motor is not homing.
+bool FailOneHoming(MachineState& m, int motor);
 
 } // namespace boardsim

@@ -16,7 +16,7 @@ Link::~Link() {
         ::close(fd_);
 }
 
-bool Link::Queue(const std::vector<uint8_t>& packet, int64_t dueMs) {
+bool Link::Queue(const std::vector<uint8_t>& packet, int64_t dueNs) {
     std::vector<uint8_t> bytes;
     if (kind_ == Kind::Serial)
         framing::Encode(packet.data(), packet.size(), bytes);
@@ -26,17 +26,17 @@ bool Link::Queue(const std::vector<uint8_t>& packet, int64_t dueMs) {
         return false;
     // Packets still waiting keep their order; over TCP the one behind also
     // keeps its distance (a reply that follows an answer long sent does not).
-    const int64_t gap = kind_ == Kind::Tcp ? kTcpPacketGapMs : 0;
-    const int64_t due = outbox_.empty() ? dueMs : std::max(dueMs, lastDueMs_ + gap);
-    lastDueMs_ = due;
+    const int64_t gap = kind_ == Kind::Tcp ? kTcpPacketGapNs : 0;
+    const int64_t due = outbox_.empty() ? dueNs : std::max(dueNs, lastDueNs_ + gap);
+    lastDueNs_ = due;
     queuedBytes_ += bytes.size();
     outbox_.push_back(Pending{due, std::move(bytes), 0});
     return true;
 }
 
-int Link::Flush(int64_t nowMs) {
+int Link::Flush(int64_t nowNs) {
     waitingForRoom_ = false;
-    while (!outbox_.empty() && outbox_.front().dueMs <= nowMs) {
+    while (!outbox_.empty() && outbox_.front().dueNs <= nowNs) {
         Pending& p = outbox_.front();
         const uint8_t* data = p.bytes.data() + p.sent;
         const size_t left = p.bytes.size() - p.sent;
@@ -62,15 +62,15 @@ int Link::Flush(int64_t nowMs) {
         outbox_.pop_front();
         // Keep TCP packets apart: the next one waits for its own time.
         if (kind_ == Kind::Tcp && !outbox_.empty())
-            outbox_.front().dueMs = std::max(outbox_.front().dueMs, nowMs + kTcpPacketGapMs);
+            outbox_.front().dueNs = std::max(outbox_.front().dueNs, nowNs + kTcpPacketGapNs);
     }
     return 0;
 }
 
-int64_t Link::MsUntilDue(int64_t nowMs) const {
+int64_t Link::NsUntilDue(int64_t nowNs) const {
     if (outbox_.empty())
         return -1;
-    return std::max<int64_t>(0, outbox_.front().dueMs - nowMs);
+    return std::max<int64_t>(0, outbox_.front().dueNs - nowNs);
 }
 
 } // namespace boardsim

@@ -19,7 +19,7 @@ public:
 
     // Over TCP, where nothing marks where a packet ends, packets of one
     // answer leave this far apart so that each arrives in a receive of its own.
-    static constexpr int64_t kTcpPacketGapMs = 20;
+    static constexpr int64_t kTcpPacketGapNs = 20'000'000;
     // Output that nobody reads is dropped beyond this.
     static constexpr size_t kMaxQueuedBytes = 256 * 1024;
 
@@ -32,14 +32,16 @@ public:
     Kind GetKind() const { return kind_; }
     int Fd() const { return fd_; }
 
-    // Queues a packet to leave no earlier than dueMs. False when the outbox
+    // Times are nanoseconds of the monotonic clock, so that a reply can be
+    // late by a fraction of a millisecond as on a USB link.
+    // Queues a packet to leave no earlier than dueNs. False when the outbox
     // is full and the packet was dropped.
-    bool Queue(const std::vector<uint8_t>& packet, int64_t dueMs);
+    bool Queue(const std::vector<uint8_t>& packet, int64_t dueNs);
     // Writes what is due. 0, or the errno of a write that failed for good
     // (the outbox is then emptied).
-    int Flush(int64_t nowMs);
-    // Milliseconds until the next packet is due: -1 when none waits, 0 now.
-    int64_t MsUntilDue(int64_t nowMs) const;
+    int Flush(int64_t nowNs);
+    // Nanoseconds until the next packet is due: -1 when none waits, 0 now.
+    int64_t NsUntilDue(int64_t nowNs) const;
     // True when due output is waiting for room in the link.
     bool WaitingForRoom() const { return waitingForRoom_; }
 
@@ -49,7 +51,7 @@ public:
 
 private:
     struct Pending {
-        int64_t dueMs;
+        int64_t dueNs;
         std::vector<uint8_t> bytes;
         size_t sent;
     };
@@ -58,7 +60,7 @@ private:
     int fd_;
     std::deque<Pending> outbox_;
     size_t queuedBytes_ = 0;
-    int64_t lastDueMs_ = 0;
+    int64_t lastDueNs_ = 0;
     bool waitingForRoom_ = false;
 };
 

@@ -42,16 +42,17 @@ void BoardSim::Impl::Serve() {
             AdvanceLocked();
             motionRuns = !MachineIdle(machine);
         }
-        const int64_t now = NowMs();
+        const int64_t nowNs = platform::MonotonicNs();
+        const int64_t now = nowNs / 1000000;
         fds.clear();
         fds.push_back({wakeFd, POLLIN, 0});
-        int64_t waitMs = motionRuns ? kMotionWakeMs : -1;
+        int64_t waitNs = motionRuns ? kMotionWakeMs * 1000000 : -1;
         if (const int64_t step = MsUntilRebootStep(now); step >= 0)
-            waitMs = waitMs < 0 ? step : std::min(waitMs, step);
+            waitNs = waitNs < 0 ? step * 1000000 : std::min(waitNs, step * 1000000);
         auto consider = [&](const Link& link) {
-            const int64_t due = link.MsUntilDue(now);
+            const int64_t due = link.NsUntilDue(nowNs);
             if (due >= 0 && !link.WaitingForRoom())
-                waitMs = waitMs < 0 ? due : std::min(waitMs, due);
+                waitNs = waitNs < 0 ? due : std::min(waitNs, due);
         };
         const size_t serialAt = fds.size();
         if (serial) {
@@ -69,8 +70,11 @@ void BoardSim::Impl::Serve() {
             consider(*c);
         }
 
-        const int timeout = waitMs < 0 ? -1 : int(std::min<int64_t>(waitMs, 60000));
-        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+        // A reply due in a fraction of a millisecond is waited for exactly.
+        const int64_t capped = std::min<int64_t>(waitNs, 60'000'000'000LL);
+        const timespec timeout{time_t(capped / 1000000000), long(capped % 1000000000)};
+        if (::ppoll(fds.data(), fds.size(), waitNs < 0 ? nullptr : &timeout, nullptr) < 0 &&
+            errno != EINTR)
             SleepMs(10); // nothing sensible to do but not spin
 
         if (fds[0].revents & POLLIN) {
@@ -103,12 +107,12 @@ void BoardSim::Impl::Serve() {
                 clients.erase(clients.begin() + ptrdiff_t(k));
         }
 
-        const int64_t later = NowMs();
+        const int64_t laterNs = platform::MonotonicNs();
         if (serial)
-            serial->Flush(later);
+            serial->Flush(laterNs);
         std::erase_if(clients,
-                      [&](const std::unique_ptr<Link>& c) { return c->Flush(later) != 0; });
-        AdvanceReboot(later);
+                      [&](const std::unique_ptr<Link>& c) { return c->Flush(laterNs) != 0; });
+        AdvanceReboot(laterNs / 1000000);
     }
 }
 
@@ -194,6 +198,7 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
     Answer answer;
     AppliedFaults f;
     bool reply = true;
+    int64_t latency = 0;
     {
         std::lock_guard<std::mutex> lock(stateLock);
         if (cut)
@@ -204,10 +209,11 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         if (answer.reply.empty() || silent) {
             reply = false;
         } else {
-            f = faults.Next(answer.isEcho);
+            f = faults.Next(answer.isEcho, len >= 4 ? proto::GetU32(data) : 0);
             faultsApplied += uint64_t(f.count);
             reply = !f.drop;
         }
+        latency = replyLatencyNs;
         if (reply) {
             ++replies;
             if (f.messageBefore)
@@ -215,13 +221,13 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
         }
     }
     // A reply leaves at once, so the bench measures the plug-in and not the
-    // stand-in; a delayed one is rounded up to the next whole millisecond, so
-    // it is never early.
+    // stand-in, unless the board plays a link's latency (exact, to the
+    // nanosecond of the clock) or a delay fault holds it back.
     const int64_t nowNs = platform::MonotonicNs();
-    const int64_t due = f.delayMs > 0 ? (nowNs + 999999) / 1000000 + f.delayMs : nowNs / 1000000;
+    const int64_t due = nowNs + latency + int64_t(f.delayMs) * 1000000;
     // A BOOT reboots whether or not its reply goes out.
     if (answer.reboot != Reboot::None)
-        ScheduleReboot(answer.reboot, due);
+        ScheduleReboot(answer.reboot, (due + 999999) / 1000000);
     if (!reply)
         return;
     if (f.runtLength > 0)
@@ -238,7 +244,7 @@ void BoardSim::Impl::OnPacket(Link& link, const uint8_t* data, size_t len, bool 
 }
 
 int BoardSim::Impl::SendMessageToAll(const std::vector<uint8_t>& packet) {
-    const int64_t now = NowMs();
+    const int64_t now = platform::MonotonicNs();
     int sent = 0;
     if (serial && serial->Queue(packet, now))
         ++sent;

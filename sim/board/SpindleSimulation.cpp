@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SpindleCommands.h"
 #include "SpindleConfig.h"
 #include "StepMath.h"
 
@@ -29,13 +30,24 @@ uint32_t RampMs(const SpindleConfig& c, int64_t from, int64_t to) {
     return 0;
 }
 
+// The drive turns at the share of its full scale that the output value is:
+// a PWM duty of 1024, or a pulse train (mHz) at the drive's full-scale rate.
+double DriveRpm(const MachineState& m, const SpindleConfig& c) {
+    const SpindleState& s = m.spindle;
+    const double value = double(m.spindleValue);
+    const double share =
+        c.pulseOutput ? value / 1000.0 / s.driveFullHz : value / double(kMaxPwmDuty);
+    return share * s.driveFullRpm;
+}
+
 void Retarget(MachineState& m) {
     SpindleState& s = m.spindle;
-    const double rpm = std::min(std::fabs(double(s.commandedRpm)) * s.load, kMaxSimulatedRpm);
+    const SpindleConfig c = ReadSpindleConfig(m);
+    const double rpm = std::min(DriveRpm(m, c) * s.load, kMaxSimulatedRpm);
     s.target = std::llround(rpm * 1000.0);
     s.rampFrom = s.speed;
     s.rampElapsed = 0;
-    s.rampMs = RampMs(ReadSpindleConfig(m), s.speed, s.target);
+    s.rampMs = RampMs(c, s.speed, s.target);
     if (s.rampMs == 0)
         s.speed = s.target;
 }
@@ -136,6 +148,12 @@ void StopSpindle(MachineState& m) {
 
 void SetSpindleLoad(MachineState& m, double factor) {
     m.spindle.load = factor;
+    Retarget(m);
+}
+
+void SetSpindleDrive(MachineState& m, double fullRpm, double fullHz) {
+    m.spindle.driveFullRpm = fullRpm;
+    m.spindle.driveFullHz = fullHz;
     Retarget(m);
 }
 

@@ -1,5 +1,7 @@
-// The simulated spindle in the board's millisecond loop. Its target is the
-// commanded RPM times a load factor; it ramps there linearly, taking the
+// The simulated spindle in the board's millisecond loop. Its target is what
+// the drive makes of the output value (PWM duty or pulse frequency, scaled
+// to the drive's full-scale RPM; SPND's RPM number plays no part) times a
+// load factor; it ramps there linearly, taking the
 // CFG's acceleration time from 0 to the target and its deceleration time
 // from the speed to 0 (pro rata for a part of that; 0: at once). It turns:
 // one index pulse per turn (on for the millisecond the turn completes) and
@@ -28,6 +30,9 @@ void CommandSpindle(MachineState& m, uint32_t value, float rpm);
 void StopSpindle(MachineState& m);
 // The target follows the new factor at once (with the ramp times).
 void SetSpindleLoad(MachineState& m, double factor);
+// The drive's full-scale RPM and pulse frequency (Hz), both finite and > 0;
+// the target follows at once.
+void SetSpindleDrive(MachineState& m, double fullRpm, double fullHz);
 void SpindleTick(MachineState& m, uint32_t t);
 bool SpindleIdle(const MachineState& m);
 // STAT flag bit 2 (threading RPM too low).

@@ -12,9 +12,13 @@ struct SpindleState {
     // A thousandth of an RPM for one millisecond, in turns: 1 / kTurn.
     static constexpr int64_t kTurn = 60000LL * 1000;
 
-    bool commanded = false; // a SPND came: from then on the spindle drives the index pins
-    float commandedRpm = 0.0f;
-    double load = 1.0; // the target is the commanded RPM times this
+    bool commanded = false;    // a SPND came: from then on the spindle drives the index pins
+    float commandedRpm = 0.0f; // SPND's RPM: shown, never what turns the spindle
+    double load = 1.0;         // the target is the drive's speed for the output times this
+    // The drive behind the speed output: the RPM it turns at full PWM duty
+    // (1024/1024), and the pulse frequency (Hz) at which it turns that fast.
+    double driveFullRpm = 24000.0;
+    double driveFullHz = 1000.0;
 
     int64_t speed = 0;  // now, milli-RPM
     int64_t target = 0; // milli-RPM

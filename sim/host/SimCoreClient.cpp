@@ -41,6 +41,7 @@ bool SimCoreClient::Load(const std::string& directory) {
     ok &= Resolve("simCore_SetIo", &sim.SetIo);
     ok &= Resolve("simCore_PlannerStats", &sim.PlannerStats);
     ok &= Resolve("simCore_PlannerCounts", &sim.PlannerCounts);
+    ok &= Resolve("simCore_ProbeTouch", &sim.ProbeTouch);
     ok &= Resolve("simCore_RecordSamples", &sim.RecordSamples);
     ok &= Resolve("simCore_StopExecution", &sim.StopExecution);
     ok &= Resolve("simCore_FeedHold", &sim.FeedHold);

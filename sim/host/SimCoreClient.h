@@ -36,6 +36,7 @@ struct SimCoreFunctions {
     decltype(&::simCore_SetIo) SetIo = nullptr;
     decltype(&::simCore_PlannerStats) PlannerStats = nullptr;
     decltype(&::simCore_PlannerCounts) PlannerCounts = nullptr;
+    decltype(&::simCore_ProbeTouch) ProbeTouch = nullptr;
     decltype(&::simCore_RecordSamples) RecordSamples = nullptr;
     decltype(&::simCore_StopExecution) StopExecution = nullptr;
     decltype(&::simCore_FeedHold) FeedHold = nullptr;

@@ -79,6 +79,12 @@ int32_t simCore_PlannerStats(int32_t inst, int32_t* moves, int32_t* samples, int
 // Where the planner has put motors 0..count-1 so far, in counts (the last
 // sample it made): what a motion device must have reached once it stops.
 int32_t simCore_PlannerCounts(int32_t inst, double* counts, int32_t count);
+// The probe touch a motion device reported (mcMotionSetProbePos) for the
+// probing cycle under way or the last one: motors 0..count-1 in counts.
+// 1 when a touch was reported in that cycle, 0 when none (counts then hold
+// the previous touch); *completes counts mcMotionSetProbeComplete since the
+// host started.
+int32_t simCore_ProbeTouch(int32_t inst, double* counts, int32_t count, int32_t* completes);
 // Records the planner's samples to a text file from now on (tab-separated:
 // time in s, exType, move id, G-code line, motors 0..7 in counts, the mask of
 // motors with a stop request; idle samples only the first after motion).

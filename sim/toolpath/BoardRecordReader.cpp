@@ -24,12 +24,13 @@ bool ParseEntry(const std::vector<std::string_view>& fields, BoardEntry& entry, 
         why = "the time is not a number of milliseconds";
         return false;
     }
-    int64_t unused = 0;
-    if (!ParseInteger(fields[1], kInt32Min, kInt32Max, unused) ||
+    int64_t moveId = 0, unused = 0;
+    if (!ParseInteger(fields[1], kInt32Min, kInt32Max, moveId) ||
         !ParseInteger(fields[2], kInt32Min, kInt32Max, unused)) {
         why = "the move id or G-code line is not a 32-bit integer";
         return false;
     }
+    entry.moveId = static_cast<int32_t>(moveId);
     for (int m = 0; m < kBoardMotors; ++m) {
         int64_t delta = 0;
         if (!ParseInteger(fields[3 + m], kInt32Min, kInt32Max, delta)) {

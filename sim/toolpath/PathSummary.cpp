@@ -19,7 +19,8 @@ PathSummary Summarize(const PlannerRecording& planner, const BoardRecord& board,
     summary.eventCounts = board.eventCounts;
     summary.motors = motors;
     summary.plannerSpeed = PlannerSpeeds(planner, motors);
-    summary.boardSpeed = BoardSpeeds(board, motors);
+    summary.boardSpeed = BoardSpeedsOnPlanner(board, motors, BoardClockOnPlanner(planner, board),
+                                              summary.plannerSpeed);
     return summary;
 }
 
@@ -57,9 +58,13 @@ std::string AlignmentCaption(const PathSummary& summary) {
         return series.moved ? stream + " " + NumberText(series.origin, 3) + " s"
                             : stream + " never moves";
     };
-    return "t = 0: each stream's first motion of m" + std::to_string(summary.motors.x) + "/m" +
-           std::to_string(summary.motors.y) + " (" + at(summary.plannerSpeed, "planner") + ", " +
-           at(summary.boardSpeed, "board") + " into its file)";
+    std::string caption =
+        "t = 0: each stream's first motion of m" + std::to_string(summary.motors.x) + "/m" +
+        std::to_string(summary.motors.y) + " (" + at(summary.plannerSpeed, "planner") + ", " +
+        at(summary.boardSpeed, "board") + " into its file)";
+    if (summary.boardSpeed.onPlanner)
+        caption += "; each board move starts with the planner's";
+    return caption;
 }
 
 } // namespace toolpath

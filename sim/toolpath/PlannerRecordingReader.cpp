@@ -1,6 +1,6 @@
 // The planner's recording: "time exType moveId line m0 .. mN-1 stop", one
-// line per sample; time, whether the planner stands, and the motor
-// positions are kept.
+// line per sample; time, whether the planner stands, the move id and the
+// motor positions are kept.
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -62,6 +62,8 @@ bool ParseSample(const std::vector<std::string_view>& fields, int motors, Planne
         }
         if (i == 1)
             sample.idle = value == -1;
+        else if (i == 2)
+            sample.moveId = static_cast<int32_t>(value);
     }
     for (int m = 0; m < motors; ++m) {
         double position = 0;

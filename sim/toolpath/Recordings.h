@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct PlannerSample {
     // The planner stands (execution type -1): a change of position into
     // such a sample is the planner taking pushed positions, not motion.
     bool idle = false;
+    int32_t moveId = 0;
 };
 
 struct PlannerRecording {
@@ -29,6 +31,7 @@ struct PlannerRecording {
 
 struct BoardEntry {
     int64_t ms = 0; // since the record started
+    int32_t moveId = 0;
     std::array<int32_t, kBoardMotors> delta{};
     std::array<int64_t, kBoardMotors> position{}; // after the entry
 };

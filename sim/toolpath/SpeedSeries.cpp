@@ -46,28 +46,59 @@ SpeedSeries PlannerSpeeds(const PlannerRecording& recording, MotorPair motors) {
     return series;
 }
 
-SpeedSeries BoardSpeeds(const BoardRecord& record, MotorPair motors) {
+namespace {
+
+// The board's speeds with each entry at the given seconds; firstMoving is
+// the own time of its first entry that moves X or Y, when one does.
+SpeedSeries BoardSeries(const BoardRecord& record, MotorPair motors,
+                        const std::vector<double>& seconds, double* firstMoving) {
     SpeedSeries series;
     const auto& entries = record.entries;
-    if (entries.empty())
-        return series;
     series.points.reserve(entries.size() + 16);
-    double firstMoving = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const double t = double(entries[i].ms) * kCycle;
+        const double t = seconds[i];
         // At rest before the first entry and wherever the board ran none.
-        if (i == 0 || entries[i].ms - entries[i - 1].ms > 1)
+        if (i == 0 || t - seconds[i - 1] > 1.5 * kCycle)
             series.points.push_back({t - kCycle, 0.0});
         const double speed =
             std::hypot(double(entries[i].delta[motors.x]), double(entries[i].delta[motors.y])) /
             kCycle;
         if (speed > 0 && !series.moved) {
             series.moved = true;
-            firstMoving = t;
+            *firstMoving = double(entries[i].ms) * kCycle;
         }
         series.points.push_back({t, speed});
     }
-    Align(series, firstMoving, double(entries[0].ms) * kCycle);
+    return series;
+}
+
+} // namespace
+
+SpeedSeries BoardSpeeds(const BoardRecord& record, MotorPair motors) {
+    const auto& entries = record.entries;
+    if (entries.empty())
+        return SpeedSeries{};
+    std::vector<double> seconds;
+    seconds.reserve(entries.size());
+    for (const BoardEntry& entry : entries)
+        seconds.push_back(double(entry.ms) * kCycle);
+    double firstMoving = 0;
+    SpeedSeries series = BoardSeries(record, motors, seconds, &firstMoving);
+    Align(series, firstMoving, seconds.front());
+    return series;
+}
+
+SpeedSeries BoardSpeedsOnPlanner(const BoardRecord& record, MotorPair motors,
+                                 const BoardClock& clock, const SpeedSeries& planner) {
+    const auto& entries = record.entries;
+    if (!clock.matched || clock.seconds.size() != entries.size())
+        return BoardSpeeds(record, motors);
+    double firstMoving = double(entries.front().ms) * kCycle;
+    SpeedSeries series = BoardSeries(record, motors, clock.seconds, &firstMoving);
+    for (SpeedPoint& point : series.points)
+        point.t -= planner.origin;
+    series.origin = firstMoving;
+    series.onPlanner = true;
     return series;
 }
 

@@ -135,6 +135,30 @@ TEST_F(BoardFaultsTest, DelayedReplyComesLateAndInOrder) {
     EXPECT_EQ("ECHO", CodeText(*second));
 }
 
+// A link's latency holds every reply exactly that long, a fraction of a
+// millisecond included, and is not used up.
+TEST_F(BoardFaultsTest, LatencyHoldsEveryReplyExactly) {
+    StartBoard();
+    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(-1));
+    EXPECT_EQ(EINVAL, board_->SetReplyLatencyUs(boardsim::BoardSim::kMaxReplyLatencyUs + 1));
+    for (int64_t us : {int64_t(2500), int64_t(40500)}) {
+        SCOPED_TRACE(us);
+        ASSERT_EQ(0, board_->SetReplyLatencyUs(us));
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(client_.Send(Request(proto::kSTAT)));
+            ASSERT_TRUE(client_.Receive(kReplyWaitMs).has_value());
+            const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            EXPECT_GE(took, us);
+            EXPECT_LT(took, us + 20000) << "never rounded to the next millisecond and more";
+        }
+    }
+    ASSERT_EQ(0, board_->SetReplyLatencyUs(0));
+    EXPECT_EQ(0, board_->ReplyLatencyUs());
+}
+
 TEST_F(BoardFaultsTest, DropOneInKeepsItsRhythmUntilCleared) {
     StartBoard();
     FaultSpec fault = Fault(FaultKind::Drop, 0);
@@ -160,6 +184,19 @@ TEST_F(BoardFaultsTest, CountedDropSpoilsExactlyN) {
     EXPECT_FALSE(client_.Exchange(Request(proto::kSTAT), kQuietMs).has_value());
     EXPECT_TRUE(client_.Exchange(Request(proto::kSTAT)).has_value());
     EXPECT_EQ(3u, board_->RequestCount(proto::kSTAT)) << "dropped requests were still read";
+}
+
+// A plan for one command lets the replies to others through and waits for
+// its own (a lost HOME reply while the status poll goes on).
+TEST_F(BoardFaultsTest, ADropForOneCommandWaitsForItsRequest) {
+    StartBoard();
+    FaultSpec fault = Fault(FaultKind::Drop);
+    fault.command = proto::Code("OUTP");
+    ASSERT_EQ(0, board_->InjectFault(fault));
+    EXPECT_TRUE(client_.Exchange(Request(proto::kSTAT)).has_value());
+    EXPECT_FALSE(client_.Exchange(OutpRequest(1, 0), kQuietMs).has_value());
+    EXPECT_TRUE(client_.Exchange(OutpRequest(1, 0)).has_value()) << "used up";
+    EXPECT_EQ(1u, board_->GetCounters().faultsApplied);
 }
 
 TEST_F(BoardFaultsTest, StaleEchoWaitsForAnEcho) {

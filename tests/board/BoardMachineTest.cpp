@@ -103,10 +103,11 @@ TEST_P(BoardMachineTest, TheSpindleTurnsAndIsMeasuredOverTheLink) {
     SpindleCfg cfg;
     cfg.accelMs = 200;
     ASSERT_EQ(0, StatusOf(Ask(SpindleCfgRequest(cfg))));
-    ASSERT_EQ(0, StatusOf(Ask(SpndRequest(512, 6000.0f))));
+    // A quarter of the default drive's 24000 RPM.
+    ASSERT_EQ(0, StatusOf(Ask(SpndRequest(256, 6000.0f))));
     const Stat s = WaitFor([](const Stat& st) { return st.rpm == 6000.0f; });
     EXPECT_FLOAT_EQ(6000.0f, s.rpm);
-    EXPECT_EQ(512u, s.spindleValue);
+    EXPECT_EQ(256u, s.spindleValue);
     EXPECT_GT(s.encoder, 0);
     const boardsim::SpindleView v = board_->Spindle();
     EXPECT_FLOAT_EQ(6000.0f, v.targetRpm);
@@ -185,9 +186,9 @@ TEST_F(BoardMachineControlTest, SpindleLoadAndTheThreadingRpmFlag) {
     EXPECT_EQ("ok spindle load 0.5", Control("spindle-load 0.5"));
     EXPECT_EQ("0.5", Word("spindleload"));
     ASSERT_EQ(0, StatusOf(*client_.Exchange(SpindleCfgRequest(SpindleCfg{}))));
-    ASSERT_EQ(0, StatusOf(*client_.Exchange(SpndRequest(300, 1000.0f))));
-    EXPECT_EQ("500", Word("spindletarget"));
-    EXPECT_EQ("300", Word("spindlevalue"));
+    ASSERT_EQ(0, StatusOf(*client_.Exchange(SpndRequest(512, 12000.0f))));
+    EXPECT_EQ("6000", Word("spindletarget"));
+    EXPECT_EQ("512", Word("spindlevalue"));
     EXPECT_EQ("1", Word("spnd"));
     EXPECT_EQ(EINVAL, board_->SetSpindleLoad(10.5));
     EXPECT_EQ(EINVAL, board_->SetSpindleLoad(-0.1));
@@ -197,6 +198,31 @@ TEST_F(BoardMachineControlTest, SpindleLoadAndTheThreadingRpmFlag) {
     EXPECT_TRUE(ParseStat(*client_.Exchange(Request(proto::kSTAT))).threadRpmLow());
     EXPECT_EQ("ok thread rpm low 0", Control("thread-rpm-low 0"));
     EXPECT_FALSE(ParseStat(*client_.Exchange(Request(proto::kSTAT))).threadRpmLow());
+}
+
+// A power loss: the board's clock and counters start again from 0 where the
+// motors stand, its map, enable and queue are gone; the switches stay where
+// they are on the machine.
+TEST_F(BoardMachineControlTest, APowerLossRestartsTheBoardWhereTheMachineStands) {
+    ASSERT_EQ(0, board_->SetSwitch(0, SwitchRole::HomeBelow, -300));
+    board_->SetPositions({1200, 700, 0, 0});
+    ASSERT_EQ(0, StatusOf(*client_.Exchange(Request(proto::kENAB, 1))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto before = client_.Exchange(Request(proto::kSTAT));
+    ASSERT_TRUE(before.has_value());
+    const uint32_t clockBefore = proto::GetU32(before->data() + 40);
+    ASSERT_GE(clockBefore, 100u);
+    EXPECT_EQ("ok power lost and back", Control("power-loss"));
+    const auto after = client_.Exchange(Request(proto::kSTAT));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_LT(proto::GetU32(after->data() + 40), clockBefore);
+    for (int m = 0; m < 4; ++m)
+        EXPECT_EQ(0, proto::GetI32(after->data() + 8 + 4 * m)) << m;
+    EXPECT_EQ("1200", Word("phys0"));
+    EXPECT_EQ("0", Word("enabled"));
+    EXPECT_EQ("0", Word("mapreceived"));
+    EXPECT_EQ("1", Word("powerlosses"));
+    EXPECT_EQ("0", Word("pos0"));
 }
 
 TEST_F(BoardMachineControlTest, TheStatusWordsShowTheMachine) {

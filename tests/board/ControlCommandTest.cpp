@@ -116,6 +116,8 @@ TEST(ControlCommandTest, MachineLinesParseToTheirCommand) {
         {"spindle-load 10", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 10},
         {"spindle-load 0", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 0},
         {"spindle-load 1.", ControlOp::SpindleLoad, 0, 0, SwitchRole::HomeBelow, false, 1},
+        {"home-fail 3", ControlOp::HomeFail, 3, 0, SwitchRole::HomeBelow, false, 1},
+        {"home-fail 0", ControlOp::HomeFail, 0, 0, SwitchRole::HomeBelow, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -131,6 +133,20 @@ TEST(ControlCommandTest, MachineLinesParseToTheirCommand) {
             EXPECT_EQ(c.below, p.command.on);
         }
         EXPECT_DOUBLE_EQ(c.factor, p.command.factor);
+    }
+}
+
+// drop's CODE: the request's four characters as the little-endian word the
+// wire carries; a three-letter code ends in its space.
+TEST(ControlCommandTest, ADropMayNameTheRequestWhoseRepliesItTakes) {
+    const std::pair<std::string, uint32_t> cases[] = {
+        {"drop 1 HOME", 0x454D4F48u}, {"drop 2 CFG", 0x20474643u}, {"drop 1", 0u}};
+    for (const auto& [line, code] : cases) {
+        SCOPED_TRACE(line);
+        const boardsim::ParsedControl p = ParseControlLine(line);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(ControlOp::Drop, p.command.op);
+        EXPECT_EQ(code, p.command.command);
     }
 }
 
@@ -173,6 +189,10 @@ TEST(ControlCommandTest, BadLinesAreRefusedWithAReason) {
         "drop 1.5",
         "drop 1000001",
         "drop 3 4",
+        "drop 1 HOMES",
+        "home-fail",
+        "home-fail 4",
+        "home-fail -1",
         "drop-one-in",
         "delay 1",
         "delay 1 60001",
@@ -307,9 +327,9 @@ TEST(ProgramOptionsTest, CommandLinesAreCheckedWhole) {
     }
 
     const boardsim::ParsedOptions full = boardsim::ParseProgramOptions(
-        {"--com", "5", "--model", "VEXL-169", "--pcb", "2", "--serial", "ABC", "--fw", "1.22.333",
-         "--bootloader", "--old-status", "--tcp", "2222", "--com-dir", "/tmp/x", "--control",
-         "/tmp/c.sock", "--boot-delay-ms", "2500"});
+        {"--com",     "5",      "--model",   "VEXL-169",     "--pcb",           "2",     "--serial",
+         "ABC",       "--fw",   "1.22.333",  "--bootloader", "--old-status",    "--tcp", "2222",
+         "--com-dir", "/tmp/x", "--control", "/tmp/c.sock",  "--boot-delay-ms", "2500"});
     ASSERT_TRUE(full.ok) << full.error;
     const boardsim::ProgramOptions& o = full.options;
     EXPECT_EQ(5, o.comNumber);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FirmwareClock.h"
+#include "HomingExecutor.h"
 #include "MachineRequests.h"
 
 namespace boardtest {
@@ -164,6 +165,26 @@ TEST_F(HomingFirmwareTest, AGantryPairEndsEachOnItsOwnSwitch) {
     EXPECT_TRUE(s.stopped());
 }
 
+// A drive fault on one side of a pair: that motor stops where it is with
+// state 21, the other homes on.
+TEST_F(HomingFirmwareTest, OneMotorOfAPairFailsOnRequestAndTheOtherGoesOn) {
+    PlaceHome(1, kSwitch - 200, true);
+    Homing second;
+    second.motor = 1;
+    Home({Homing{}, second});
+    const Stat before = StatAt(kStart + 100);
+    ASSERT_TRUE(boardsim::FailOneHoming(machine_, 1));
+    const Stat failed = StatAt(kStart + 101);
+    EXPECT_EQ(21, failed.homing[1]);
+    EXPECT_EQ(4, failed.homing[0]);
+    const Stat s = StatAt(kStart + 2000);
+    EXPECT_EQ(before.pos[1], s.pos[1]) << "stopped at once";
+    EXPECT_EQ(14, s.homing[0]);
+    EXPECT_EQ(kHomed, s.pos[0]);
+    EXPECT_FALSE(boardsim::FailOneHoming(machine_, 1)) << "no longer homing";
+    EXPECT_FALSE(boardsim::FailOneHoming(machine_, 2)) << "never homed";
+}
+
 TEST_F(HomingFirmwareTest, QueueRequestsAreRefusedWithTheirReasonAndQueueNothing) {
     auto with = [](auto change) {
         Homing h;
@@ -223,7 +244,9 @@ TEST_F(HomingFirmwareTest, StartRefusesWithNothingQueuedOrTheMachineNotReady) {
     EXPECT_EQ(15, StatAt(now_).homing[0]) << "the disable failed the queued motor";
     EXPECT_EQ(9, StatusOf(HomeStart()));
     Enable();
-    ASSERT_EQ(0, StatusOf(HomeRequest(Homing{}))) << "a failed motor may be queued again";
+    EXPECT_EQ(3, StatusOf(HomeRequest(Homing{}))) << "a failed motor is released first";
+    ASSERT_EQ(0, StatusOf(HomeDone(Homing{})));
+    ASSERT_EQ(0, StatusOf(HomeRequest(Homing{}))) << "then it may be queued again";
     ASSERT_EQ(0, StatusOf(MoveRequest({Segment(1, 1, {0, 1, 0, 0})})));
     EXPECT_EQ(9, StatusOf(HomeStart())) << "the motion queue owns the motors";
     EXPECT_EQ(1, StatAt(now_).homing[0]);
@@ -321,6 +344,7 @@ TEST_F(HomingFirmwareTest, MotorDoneReleasesAFinishedMotorOnly) {
     EXPECT_EQ(9, StatusAt(kStart + 100, HomeDone(h))) << "still moving";
     EXPECT_EQ(4, StateAt(kStart + 100, 0));
     EXPECT_EQ(14, StateAt(kStart + 1000, 0));
+    EXPECT_EQ(3, StatusOf(HomeRequest(h))) << "ended, not yet released";
     ASSERT_EQ(0, StatusOf(HomeDone(h)));
     EXPECT_EQ(0, StateAt(kStart + 1001, 0));
 

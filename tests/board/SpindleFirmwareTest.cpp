@@ -21,11 +21,16 @@ protected:
         FirmwareClockTest::SetUp();
         ASSERT_EQ(0, StatusOf(MapRequest(MachineMap())));
     }
+    // A drive of 6 RPM for each 1/1024 of PWM duty, so that the speeds
+    // below are whole duties.
+    static constexpr double kDriveFullRpm = 6144.0;
+    static uint32_t Duty(double rpm) { return uint32_t(rpm / 6.0); }
     // A new machine at the present board time with this configuration.
     void FreshMachine(const SpindleCfg& cfg) {
         machine_ = boardsim::MachineState{};
         machine_.motion.clockMs = now_;
         machine_.motion.clockStarted = true;
+        boardsim::SetSpindleDrive(machine_, kDriveFullRpm, 1000.0);
         ASSERT_EQ(0, StatusOf(MapRequest(MachineMap())));
         ASSERT_EQ(0, StatusOf(SpindleCfgRequest(cfg)));
     }
@@ -95,15 +100,49 @@ TEST_F(SpindleFirmwareTest, TheSpeedRampsWithTheConfiguredTimes) {
     for (const Step& s : steps) {
         SCOPED_TRACE("ms " + std::to_string(s.ms));
         if (s.commanded >= 0.0f) {
-            ASSERT_EQ(0, StatusAt(t0 + s.ms, SpndRequest(s.commanded > 0 ? 512 : 0, s.commanded)));
+            ASSERT_EQ(0, StatusAt(t0 + s.ms, SpndRequest(Duty(s.commanded), s.commanded)));
         }
         EXPECT_DOUBLE_EQ(s.rpm, ActualRpmAt(t0 + s.ms));
     }
 
     cfg.accelMs = 0;
     FreshMachine(cfg);
-    ASSERT_EQ(0, StatusOf(SpndRequest(512, 6000.0f)));
+    ASSERT_EQ(0, StatusOf(SpndRequest(Duty(6000), 6000.0f)));
     EXPECT_DOUBLE_EQ(6000.0, ActualRpmAt(now_)) << "no acceleration time: at once";
+}
+
+// The drive turns at the output value's share of its full scale: a PWM
+// duty of 1024, or the full-scale pulse frequency (mHz in SPND). SPND's RPM
+// number plays no part, so a wrong scale shows as a wrong speed.
+TEST_F(SpindleFirmwareTest, TheSpindleFollowsTheOutputValueNotTheRpmNumber) {
+    struct Case {
+        const char* name;
+        bool pulse;
+        double fullRpm;
+        double fullHz;
+        uint32_t value;
+        float rpm; // SPND's number
+        double actual;
+    };
+    const Case cases[] = {
+        {"PWM half duty", false, 24000.0, 1000.0, 512, 12000.0f, 12000.0},
+        {"PWM, the RPM number wrong", false, 24000.0, 1000.0, 512, 6000.0f, 12000.0},
+        {"PWM full duty", false, 18000.0, 1000.0, 1024, 18000.0f, 18000.0},
+        {"pulse, a quarter of 1000 Hz", true, 24000.0, 1000.0, 250000, 6000.0f, 6000.0},
+        {"pulse, the RPM number wrong", true, 24000.0, 1000.0, 250000, 24000.0f, 6000.0},
+        {"pulse, 2 kHz full scale", true, 12000.0, 2000.0, 500000, 3000.0f, 3000.0},
+        {"pulse above full scale", true, 12000.0, 2000.0, 4000000, 12000.0f, 24000.0},
+        {"output 0", true, 24000.0, 1000.0, 0, 1000.0f, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpindleCfg cfg;
+        cfg.pulseOutput = c.pulse;
+        FreshMachine(cfg);
+        boardsim::SetSpindleDrive(machine_, c.fullRpm, c.fullHz);
+        ASSERT_EQ(0, StatusOf(SpndRequest(c.value, c.rpm)));
+        EXPECT_DOUBLE_EQ(c.actual, ActualRpmAt(now_ + 1));
+    }
 }
 
 // 600 RPM: a turn every 100 ms, the index pin on for the millisecond that
@@ -112,7 +151,7 @@ TEST_F(SpindleFirmwareTest, TheSpeedRampsWithTheConfiguredTimes) {
 TEST_F(SpindleFirmwareTest, TheIndexPulsesOnceATurnAndGivesTheRpm) {
     FreshMachine(SpindleCfg{});
     const uint32_t t0 = now_;
-    ASSERT_EQ(0, StatusOf(SpndRequest(256, 600.0f)));
+    ASSERT_EQ(0, StatusOf(SpndRequest(Duty(600), 600.0f)));
     struct Look {
         uint32_t ms;
         bool index;
@@ -165,7 +204,7 @@ TEST_F(SpindleFirmwareTest, TheEncoderCountsItsLinesPerTurn) {
         cfg.rpmSource = 2;
         FreshMachine(cfg);
         const uint32_t t0 = now_ - now_ % 100; // the encoder's windows end on whole 100 ms
-        ASSERT_EQ(0, StatusAt(t0, SpndRequest(256, 600.0f)));
+        ASSERT_EQ(0, StatusAt(t0, SpndRequest(Duty(600), 600.0f)));
         const Stat s = StatAt(t0 + 1000);
         EXPECT_EQ(c.counts, s.encoder);
         EXPECT_FLOAT_EQ(c.rpm, s.rpm);
@@ -175,7 +214,7 @@ TEST_F(SpindleFirmwareTest, TheEncoderCountsItsLinesPerTurn) {
     SpindleCfg none;
     none.rpmSource = 0;
     FreshMachine(none);
-    ASSERT_EQ(0, StatusOf(SpndRequest(256, 600.0f)));
+    ASSERT_EQ(0, StatusOf(SpndRequest(Duty(600), 600.0f)));
     const Stat s = StatAt(now_ + 1000);
     EXPECT_FLOAT_EQ(0.0f, s.rpm) << "no RPM source";
     EXPECT_EQ(4000, s.encoder) << "the encoder counts all the same";
@@ -195,7 +234,7 @@ TEST_F(SpindleFirmwareTest, EposSetsTheCountOfAnEncoder) {
     EXPECT_EQ(0, boardtest::StatusOf(ack));
     EXPECT_EQ(-123456, StatAt(now_).encoder);
     ASSERT_EQ(0, StatusOf(EposRequest(1000)));
-    ASSERT_EQ(0, StatusOf(SpndRequest(256, 600.0f)));
+    ASSERT_EQ(0, StatusOf(SpndRequest(Duty(600), 600.0f)));
     EXPECT_EQ(5000, StatAt(now_ + 1000).encoder) << "counting on from the count set";
 }
 
@@ -207,7 +246,7 @@ TEST_F(SpindleFirmwareTest, ALowRpmWhileThreadingSetsItsFlagUntilThreadingStops)
     cfg.decelMs = 1000;
     FreshMachine(cfg);
     Enable();
-    ASSERT_EQ(0, StatusOf(SpndRequest(512, 600.0f)));
+    ASSERT_EQ(0, StatusOf(SpndRequest(Duty(600), 600.0f)));
     const uint32_t t0 = now_ + 300;
     ASSERT_FLOAT_EQ(600.0f, StatAt(t0).rpm);
     std::vector<Entry> entries = {ThreadStart()};

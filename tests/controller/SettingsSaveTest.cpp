@@ -44,7 +44,7 @@ std::vector<std::string> ExpectedKeys(bool withLastDevice) {
         for (const char* suffix : {"_StepDirMode", "_StepPolarity", "_PulseWidth"})
             keys.push_back("Motor" + std::to_string(m) + suffix);
     }
-    for (const char* key : {"StepDirCom", "RestartOutDelay", "RestartOutDuration"})
+    for (const char* key : {"StepDirCom", "RestartOutDelay", "RestartOutDuration", "IncidentReports"})
         keys.push_back(key);
     return keys;
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,11 +17,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "DidazIraDevice.h"
 #include "HostTree.h"
+#include "LogRecorder.h"
+#include "PacketRecorder.h"
 #include "PluginEntryPoints.h"
 #include "PluginState.h"
+#include "StatusRecorder.h"
 #include "vexlControl.h"
-
 
 namespace {
 
@@ -51,14 +55,61 @@ std::string BoardCommand(const std::string& socketPath, const std::string& comma
 }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
+// What recording costs on the tick, measured apart from the link's own
+// waits (which dominate the tick's wall time on a busy machine): each
+// recorder's call timed over many calls, times the calls a tick makes.
+void PrintRecorderCost(double packetsPerTick) {
+    constexpr int kCalls = 200000;
+    const bool was = vexlLogRecorder::Enabled();
+    vexlLogRecorder::SetEnabled(true);
+    auto perCall = [](auto&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            call(i);
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               kCalls;
+    };
+    auto packets = std::make_unique<PacketRecorder>();
+    uint8_t stat[88] = {'S', 'T', 'A', 'T'};
+    const double packetNs = perCall([&](int i) { packets->Record(stat, sizeof stat, i % 2 == 0); });
+    StatusRecorder statuses;
+    StatusSnapshot status;
+    status.valid = true;
+    const double statusNs = perCall([&](int) { statuses.Record(status); });
+    char line[1024];
+    const double lineNs = perCall([&](int i) {
+        snprintf(line, sizeof line, "Packet received '%s', sts %d%s, len %d", "STAT", 0, "",
+                 88 + i % 2);
+        vexlLogRecorder::Record(6, line);
+    });
+    // Per tick: the packets both ways, one status, and about one log line
+    // per packet (the PACKET level's) plus a few.
+    const double tickNs = packetsPerTick * packetNs + statusNs + (packetsPerTick + 3) * lineNs;
+    printf("recorder cost: packet %.0f ns, status %.0f ns, log line %.0f ns per call; "
+           "%.1f packets a tick: %.4f ms per tick\n",
+           packetNs, statusNs, lineNs, packetsPerTick, tickNs / 1e6);
+    vexlLogRecorder::SetEnabled(was);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    // tick_bench [SECONDS] [--no-recorder]: the recorders of the incident
+    // reports off, to see what they cost.
+    int seconds = 60;
+    bool recorder = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-recorder")
+            recorder = false;
+        else
+            seconds = std::max(1, atoi(argv[i]));
+    }
+    vexlLogRecorder::SetEnabled(recorder);
     HostTree& tree = HostTree::Get();
     const std::string comDir = tree.Dir() + "/ComPorts";
     const std::string control = tree.Dir() + "/board.sock";
@@ -100,7 +151,8 @@ int main(int argc, char** argv) {
             ++toggles;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double cpu = CpuSeconds() - cpuBefore;
         int longPeriods = 0;
         for (const std::string& line : tree.LogSince(mark))
@@ -108,9 +160,10 @@ int main(int argc, char** argv) {
         if (control0 != nullptr) {
             const TickTiming& work = control0->TickWorkTimes();
             bool enabled = control0->HostEnabled();
-            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes\n", wall,
+            printf("tick bench: %.1f s, host %s, %llu ticks, %d input changes, recorder %s\n", wall,
                    enabled ? "enabled" : "NOT enabled",
-                   (unsigned long long)(work.Count() - ticksBefore), toggles);
+                   (unsigned long long)(work.Count() - ticksBefore), toggles,
+                   recorder ? "on" : "off");
             printf("tick work time: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                    work.PercentileMicros(0.5) / 1000.0, work.PercentileMicros(0.99) / 1000.0,
                    work.MaxMicros() / 1000.0);
@@ -119,6 +172,16 @@ int main(int argc, char** argv) {
                    control0->AllPollStats().Mean(), control0->AllPollStats().Max());
             printf("host process CPU: %.2f s in %.1f s = %.2f %% of one core\n", cpu, wall,
                    100.0 * cpu / wall);
+            if (DidazIraDevice* device = control0->Device()) {
+                printf("recorder memory: log lines %zu bytes, packets %zu bytes, status %zu "
+                       "bytes\n",
+                       vexlLogRecorder::BytesHeld(), device->Recorder().BytesHeld(),
+                       StatusRecorder::BytesHeld());
+                const uint64_t ticks = work.Count() - ticksBefore;
+                const double exchanges =
+                    double(device->Recorder().RoundTripsSinceStart().count) / double(ticks);
+                PrintRecorderCost(2.0 * exchanges);
+            }
             rc = enabled ? 0 : 1;
         }
         mcPluginCleanup(0);

@@ -327,4 +327,27 @@ TEST(FirmwareKeyFile, RefusesSpoiltFiles) {
     }
 }
 
+// The key file sits in the folder named like the module beside it; without
+// the module's folder there is no place to read it from (never the root or
+// the current folder).
+TEST(FirmwareKeyFile, ItsPathFollowsTheModulesFolderOrThereIsNone) {
+    struct Case {
+        const char* module;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/opt/mach/Plugins/VEXL-Zentrel-USB.m4pw",
+         "/opt/mach/Plugins/VEXL-Zentrel-USB/firmware-keys.bin"},
+        {"C:\\Mach4\\Plugins\\VEXL-Zentrel-USB.m4pw",
+         "C:\\Mach4\\Plugins\\VEXL-Zentrel-USB\\firmware-keys.bin"},
+        {"Plugins/VEXL-Zentrel-USB.m4pw", "Plugins/VEXL-Zentrel-USB/firmware-keys.bin"},
+        {"/opt/mach.d/Plugins/plugin", "/opt/mach.d/Plugins/plugin/firmware-keys.bin"},
+        {"", ""},
+        {"VEXL-Zentrel-USB.m4pw", ""},
+        {"/opt/mach/Plugins/", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirmwareKeyPathFor(c.module), c.path) << c.module;
+}
+
 }  // namespace

@@ -37,11 +37,22 @@ TEST_F(GcodeInterpreterTest, RefusesWhatItCannotRunWithATextThatSaysWhy) {
     };
     using namespace std::string_view_literals;
     const Case cases[] = {
-        {"G1.04 X1 F100", "G1.04"},     {"G0 G1 X1 F100", "motion"},
-        {"G1 X1 I2 F100", "I"},         {"G1 X1 K2 F100", "K"},
-        {"G2 X1 Y1 F100", "centre"},    {"G1 X1 F0.00001", "F"},
-        {"G18 G1 X1 F100", "XY plane"}, {"G1 X1\0Y2 F100"sv, "control byte"},
+        {"G1.04 X1 F100", "G1.04"},
+        {"G0 G1 X1 F100", "motion"},
+        {"G1 X1 I2 F100", "I"},
+        {"G1 X1 K2 F100", "K"},
+        {"G2 X1 Y1 F100", "centre"},
+        {"G1 X1 F0.00001", "F"},
+        {"G18 G1 X1 F100", "XY plane"},
+        {"G1 X1\0Y2 F100"sv, "control byte"},
         {"G1 X1 \x01 F100", "\\x01"},
+        // Two words of one modal group: neither may silently win.
+        {"G90 G91 G1 X1 F100", "(G90 G91)"},
+        {"G91 G91 G1 X1 F100", "(G91 G91)"},
+        {"G21 G20 G1 X1 F100", "(G21 G20)"},
+        {"G61 G64 G1 X1 F100", "(G61 G64)"},
+        {"G17 G17 G1 X1 F100", "(G17 G17)"},
+        {"G31 G33 Z-1 K1 F100", "(G31 G33)"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.line);

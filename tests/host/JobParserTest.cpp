@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BoardStatus.h"
-#include "KeyChords.h"
 #include "HostApi.h"
+#include "KeyChords.h"
 #include "MessageNames.h"
 
 namespace {
@@ -362,24 +362,58 @@ TEST(JobParser, ReadsTheWindowCommands) {
         EXPECT_EQ(parsed.command.verb, c.verb) << c.line;
         EXPECT_EQ(parsed.command.text, c.title) << c.line;
         EXPECT_EQ(parsed.command.text2, c.keys) << c.line;
-        if (c.verb != JobVerb::PressKey)
+        if (c.verb != JobVerb::PressKey) {
             EXPECT_EQ(parsed.command.withinMs, c.withinMs) << c.line;
+        }
     }
     const char* bad[] = {
-        "expect-window",
-        "expect-window \"unclosed",
-        "expect-window \"\"",
-        "expect-window T 60001",
-        "expect-window T 5 6",
-        "expect-no-window T -1",
-        "press-key T",
-        "press-key \"T\"",
-        "press-key T alt+nokey",
+        "expect-window",         "expect-window \"unclosed", "expect-window \"\"",
+        "expect-window T 60001", "expect-window T 5 6",      "expect-no-window T -1",
+        "press-key T",           "press-key \"T\"",          "press-key T alt+nokey",
         "press-key T hyper+d",
     };
     for (const char* line : bad)
         EXPECT_EQ(ParseJobLine(line).kind, JobLine::Kind::Error) << line;
     EXPECT_EQ(ParseJobLine("expect-window " + std::string(257, 'x')).kind, JobLine::Kind::Error);
+}
+
+TEST(JobParser, ReadsThePixelCheck) {
+    struct Case {
+        const char* line;
+        const char* title;
+        int32_t x, y;
+        uint64_t colour;
+        int32_t tolerance;
+    };
+    const Case cases[] = {
+        {"expect-pixel \"Real-Time Status\" 27 96 00FF00 40", "Real-Time Status", 27, 96, 0x00FF00,
+         40},
+        {"expect-pixel T 0 16383 #a0b1C2", "T", 0, 16383, 0xA0B1C2, 0},
+    };
+    for (const Case& c : cases) {
+        const JobLine parsed = ParseJobLine(c.line);
+        ASSERT_EQ(parsed.kind, JobLine::Kind::Command) << c.line << ": " << parsed.error;
+        EXPECT_EQ(parsed.command.verb, JobVerb::ExpectPixel);
+        EXPECT_EQ(parsed.command.text, c.title);
+        EXPECT_EQ(parsed.command.p1, c.x);
+        EXPECT_EQ(parsed.command.p2, c.y);
+        EXPECT_EQ(parsed.command.mask, c.colour);
+        EXPECT_EQ(parsed.command.number, c.tolerance);
+    }
+    const char* bad[] = {
+        "expect-pixel",
+        "expect-pixel T",
+        "expect-pixel T 1 2",
+        "expect-pixel T 1 2 3",
+        "expect-pixel T 1 2 00FF0G",
+        "expect-pixel T -1 2 00FF00",
+        "expect-pixel T 1 16384 00FF00",
+        "expect-pixel T 1 2 00FF00 256",
+        "expect-pixel T 1 2 00FF00 4 5",
+        "expect-pixel \"\" 1 2 00FF00",
+    };
+    for (const char* line : bad)
+        EXPECT_EQ(ParseJobLine(line).kind, JobLine::Kind::Error) << line;
 }
 
 TEST(KeyChords, ModifiersAndKeyNames) {

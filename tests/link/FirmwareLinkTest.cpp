@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Unable to start boot loader (rebooted back into main application)\n"
                   "Aborting download\n",
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FirmwareDownload, NothingIsSentToABoardWithoutAnImageOrKeys) {
     boardsim::BoardConfig config;
@@ -316,6 +316,49 @@ TEST_F(FirmwareDownload, ADeviceDestroyedDuringATransferStopsItsDownload) {
     EXPECT_LT(board.BootLoaderState().blocksAccepted, 429);
     EXPECT_TRUE(Logged("EndFirmwareDownload: Delete()"));
     EXPECT_TRUE(Logged("Firmware download aborted by user"));
+}
+
+// A board that answers after the reboot must be the one the image was
+// chosen for: another model's boot loader on the same port gets nothing.
+TEST_F(FirmwareDownload, ABootLoaderOfAnotherModelGetsNoImage) {
+    boardsim::BoardSim& older = OlderBoard();
+    auto device = Device();
+    device->SetFirmwareDelayStepMs(40); // two seconds to swap the boards
+    ASSERT_EQ(device->StartFirmwareDownload(), 0);
+    std::string text;
+    for (int i = 0; i < 300 && text.find("Delaying") == std::string::npos; ++i) {
+        text += device->TakeFirmwareMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(text.find("Delaying"), std::string::npos) << text;
+    older.Stop();
+    boardsim::BoardConfig other;
+    other.deviceType = 6; // a VEXL-157, served by another image
+    other.pcbRevision = 1;
+    other.bootLoaderMode = true;
+    boardsim::BoardSim& next = AddBoard(4, other);
+    ASSERT_EQ(Finish(*device, text), 9) << text;
+    EXPECT_NE(text.find("Unexpected boot loader found, device type 134 (VEXL-157 Boot Loader) PCB "
+                        "Rev B, the firmware was chosen for VEXL-168 PCB Rev B\nAborting "
+                        "download\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(next.RequestCount(proto::kPROG), 0u);
+    EXPECT_TRUE(next.BootLoaderState().bootLoaderRunning);
+}
+
+// The board restarts during a download: not while the machine is enabled.
+TEST_F(FirmwareDownload, NoDownloadStartsWhileTheMachineIsEnabled) {
+    boardsim::BoardSim& board = OlderBoard();
+    auto device = Device();
+    ASSERT_EQ(device->SetMachineEnable(true, DidazIraDevice::EnabNoCmd), 0);
+    EXPECT_EQ(device->StartFirmwareDownload(), 12);
+    EXPECT_FALSE(device->FirmwareThreadExists());
+    EXPECT_EQ(board.RequestCount(proto::kBOOT), 0u);
+    ASSERT_EQ(device->SetMachineEnable(false, DidazIraDevice::EnabNoCmd), 0);
+    ASSERT_EQ(device->StartFirmwareDownload(), 0);
+    std::string text;
+    EXPECT_EQ(Finish(*device, text), 0) << text;
 }
 
 TEST_F(FirmwareDownload, NoDownloadStartsWithoutALink) {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-const char* const kBenchUsage = "usage: motion_bench [SECONDS] [--reply-delay-ms N]";
+const char* const kBenchUsage = "usage: motion_bench [SECONDS] [--reply-delay-ms MS]";
 
 namespace {
 
@@ -28,6 +28,27 @@ ParsedBenchOptions Refuse(const std::string& why) {
     return p;
 }
 
+// Milliseconds as "D" or "D.D" (at most three decimals: microseconds),
+// within [0, high].
+bool Milliseconds(const std::string& word, long high, int64_t* micros) {
+    const size_t dot = word.find('.');
+    const std::string whole = word.substr(0, dot);
+    const std::string part = dot == std::string::npos ? std::string() : word.substr(dot + 1);
+    int w = 0;
+    if (!WholeNumber(whole, 0, high, &w) || part.size() > 3 ||
+        (dot != std::string::npos && part.empty()))
+        return false;
+    int64_t frac = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = i < part.size() ? part[i] : '0';
+        if (c < '0' || c > '9')
+            return false;
+        frac = frac * 10 + (c - '0');
+    }
+    *micros = int64_t(w) * 1000 + frac;
+    return *micros <= int64_t(high) * 1000;
+}
+
 } // namespace
 
 ParsedBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
@@ -38,7 +59,7 @@ ParsedBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
         if (word == "--reply-delay-ms") {
             if (i + 1 >= args.size())
                 return Refuse("--reply-delay-ms needs a number of milliseconds");
-            if (!WholeNumber(args[++i], 0, 60000, &p.options.replyDelayMs))
+            if (!Milliseconds(args[++i], 60000, &p.options.replyDelayUs))
                 return Refuse("bad reply delay '" + args[i] + "' (0..60000 ms)");
         } else if (!secondsGiven && !word.empty() && word[0] != '-') {
             if (!WholeNumber(word, 1, 86400, &p.options.seconds))

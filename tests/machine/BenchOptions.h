@@ -1,12 +1,16 @@
 // The motion bench's command line: motion_bench [SECONDS] [--reply-delay-ms N].
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
 struct BenchOptions {
     int seconds = 60;
-    int replyDelayMs = 0; // 0: the board answers at once
+    // Every reply this late (microseconds, given in milliseconds with up to
+    // three decimals); 0: the board answers at once.
+    int64_t replyDelayUs = 0;
 };
 
 struct ParsedBenchOptions {

@@ -56,12 +56,22 @@ HomeRequest Decode(const Bytes& p) {
             proto::GetI32(p.data() + 20), proto::GetI32(p.data() + 24)};
 }
 
+// The SPOS requests sent: motor * 100000 + position.
+std::vector<int32_t> SposSent(const std::vector<Bytes>& packets) {
+    std::vector<int32_t> spos;
+    for (const Bytes& p : packets)
+        for (int m = 0; m < 4; ++m)
+            if (p[20 + size_t(m)] != 0)
+                spos.push_back(m * 100000 + proto::GetI32(p.data() + 4 + 4 * m));
+    return spos;
+}
+
 class HomingTest : public MotionTest {
 protected:
     void SetUp() override {
         MotionTest::SetUp();
-        homing = std::make_unique<vexlHoming>(0, 0, *device, static_cast<MotionHost&>(*this),
-                                              *motion);
+        homing =
+            std::make_unique<vexlHoming>(0, 0, *device, static_cast<MotionHost&>(*this), *motion);
     }
     void TearDown() override {
         homing.reset();
@@ -109,8 +119,8 @@ TEST_F(HomingTest, TheQueueRequestCarriesEveryFieldAtItsOffset) {
     ASSERT_EQ(q.size(), 52u);
     EXPECT_EQ(std::string(q.begin(), q.begin() + 4), "HOME");
     const std::vector<std::pair<size_t, int32_t>> fields = {
-        {4, 0},     {8, 1},      {12, 10160}, {16, 3},     {20, 5000}, {24, 1},  {28, 5000},
-        {32, 500},  {36, 500},   {40, 10160}, {44, 508},   {48, 508}};
+        {4, 0},     {8, 1},    {12, 10160}, {16, 3},     {20, 5000}, {24, 1},
+        {28, 5000}, {32, 500}, {36, 500},   {40, 10160}, {44, 508},  {48, 508}};
     for (const auto& [offset, value] : fields)
         EXPECT_EQ(proto::GetI32(q.data() + offset), value) << "offset " << offset;
     const Bytes& start = sent[1];
@@ -120,7 +130,7 @@ TEST_F(HomingTest, TheQueueRequestCarriesEveryFieldAtItsOffset) {
         EXPECT_EQ(proto::GetI32(start.data() + offset), 0) << "offset " << offset;
     const HomingInfo info = homing->Info(0);
     EXPECT_TRUE(info.active);
-    EXPECT_EQ(info.homePos[0], -500);  // -1.25 x 400
+    EXPECT_EQ(info.homePos[0], -500); // -1.25 x 400
     EXPECT_EQ(info.masterMotorId, 0);
     EXPECT_TRUE(homing->Active());
 }
@@ -172,7 +182,9 @@ TEST_F(HomingTest, EveryRefusalReportsTheAxisFailedOnceAndDisablesAsItMust) {
              transport->SetMachine(m);
              ASSERT_TRUE(device->pgdUpdate());
          },
-         -18, true, "X-axis homing error, HOME and LIMIT switches on same input, manually jog off home switch"},
+         -18, true,
+         "X-axis homing error, HOME and LIMIT switches on same input, manually jog off home "
+         "switch"},
         {"velocity below one count per second",
          [](vexAxisInfo& a) { a.motorInfo[0].maxVelocity = 1.5; }, -18, true,
          "Homing speed for axis 'X' motor 'Master' (id 0) is below 1 count/s"},
@@ -212,7 +224,7 @@ TEST_F(HomingTest, ASharedHomeInputThatIsActiveIsRefusedWithItsBox) {
 
 TEST_F(HomingTest, AGantryWhoseSecondMotorIsRefusedReleasesTheFirst) {
     axes[0] = Axis(0, {{0}, {3}});
-    refusals[{proto::kHOME, 2}] = 5;  // the slave is on its switch
+    refusals[{proto::kHOME, 2}] = 5; // the slave is on its switch
     EXPECT_EQ(Home(0), 5);
     EXPECT_TRUE(Logged("Error 5 (On HOME switch) queuing HOME pkt for axis 'X' motor 'Slave 1' "
                        "(id 3), aborting HOME cmd"));
@@ -253,12 +265,7 @@ TEST_F(HomingTest, AGantryHomesBothMotorsAndCompletesOnceWithTheirHomePositions)
     EXPECT_EQ(MotorDones(3), 1);
     EXPECT_EQ(device->GetMotorPosition(0), -500);
     EXPECT_EQ(device->GetMotorPosition(3), -500);
-    std::vector<int32_t> spos;
-    for (const Bytes& p : SentWithCode(proto::kSPOS))
-        for (int m = 0; m < 4; ++m)
-            if (p[20 + size_t(m)] != 0)
-                spos.push_back(m * 100000 + proto::GetI32(p.data() + 4 + 4 * m));
-    EXPECT_EQ(spos, (std::vector<int32_t>{-500, 300000 - 500}));
+    EXPECT_EQ(SposSent(SentWithCode(proto::kSPOS)), (std::vector<int32_t>{-500, 300000 - 500}));
     EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
     EXPECT_EQ(LogCount("Homing done, sync motion planner (mcMotionSync)"), 1);
     EXPECT_TRUE(disables.empty());
@@ -266,33 +273,140 @@ TEST_F(HomingTest, AGantryHomesBothMotorsAndCompletesOnceWithTheirHomePositions)
     EXPECT_EQ(LogCount("mcAxisHomeCompleteWithStatus("), 1);
 }
 
-TEST_F(HomingTest, AMotorThatFailsEndsTheAxisWithErrorWithoutDisabling) {
+// A failed gantry takes no home position: the slave is set to the master's
+// count, on the board and in the host, the one position the host can hold.
+TEST_F(HomingTest, AMotorThatFailsEndsTheAxisWithErrorAndTheSlaveAtTheMastersCount) {
+    struct Case {
+        const char* name;
+        std::array<uint8_t, 4> end;
+    };
+    for (const Case& c :
+         {Case{"slave fails", {14, 0, 0, 16}}, Case{"master fails", {16, 0, 0, 14}}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        axes[0] = Axis(0, {{0}, {3}});
+        ASSERT_EQ(Home(0), 0);
+        Tick(c.end, 0, {900, 0, 0, 800});
+        EXPECT_FALSE(homing->Active());
+        EXPECT_EQ(MotorDones(0), 1);
+        EXPECT_EQ(MotorDones(3), 1);
+        EXPECT_EQ(device->GetMotorPosition(0), 900);
+        EXPECT_EQ(device->GetMotorPosition(3), 900);
+        EXPECT_EQ(SposSent(SentWithCode(proto::kSPOS)), (std::vector<int32_t>{300000 + 900}));
+        EXPECT_EQ(LogCount("mcMotorSetHomePos(motor="), 0);
+        EXPECT_EQ(LogCount("HomeDone: axis 0 complete with ERROR"), 1);
+        EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+        EXPECT_TRUE(disables.empty());
+        EXPECT_EQ(motion->SyncPos()[0], motion->SyncPos()[3]);
+    }
+}
+
+// One side failing while the other still homes stops the other: left alone
+// it would home and rack the gantry.
+TEST_F(HomingTest, ASideThatFailsStopsItsPartnerOnce) {
     axes[0] = Axis(0, {{0}, {3}});
     ASSERT_EQ(Home(0), 0);
-    Tick({14, 0, 0, 16}, 0, {900, 0, 0, 800});
+    Tick({4, 0, 0, 17}, 0, {-300, 0, 0, -280});
+    EXPECT_EQ(SentWithCode(proto::kSTOP).size(), 1u);
+    EXPECT_TRUE(homing->Active()) << "until the master has stopped";
+    Tick({13, 0, 0, 0}, 0, {-320, 0, 0, -280});
+    EXPECT_EQ(SentWithCode(proto::kSTOP).size(), 1u);
+    Tick({19, 0, 0, 0}, 0, {-330, 0, 0, -280});
     EXPECT_FALSE(homing->Active());
-    EXPECT_EQ(MotorDones(0), 1);
-    EXPECT_EQ(MotorDones(3), 1);
-    EXPECT_EQ(device->GetMotorPosition(0), -500) << "the motor that homed gets its position";
-    EXPECT_EQ(device->GetMotorPosition(3), 800);
-    EXPECT_EQ(LogCount("HomeDone: axis 0 complete with ERROR"), 1);
+    EXPECT_EQ(device->GetMotorPosition(3), -330);
     EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
     EXPECT_TRUE(disables.empty());
 }
 
-TEST_F(HomingTest, UnexpectedStatesKeepWaitingAndAFailedMotorDoneIsRetried) {
+TEST_F(HomingTest, AHomePositionTheBoardRefusesFailsTheAxis) {
     axes[0] = Axis(0, {{0}});
     ASSERT_EQ(Home(0), 0);
-    Tick({0, 0, 0, 0});
-    EXPECT_TRUE(Logged("HomingUpdate: Unexpected axis 0 motor 0 HOME state 0 while homing"));
-    EXPECT_TRUE(homing->Active());
-    refusals[{proto::kHOME, 3}] = 9;  // the first motor-done request
+    refusals[{proto::kSPOS, 1}] = 3;
+    Tick({14, 0, 0, 0}, 0, {1200, 0, 0, 0});
+    EXPECT_FALSE(homing->Active());
+    EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_EQ(LogCount("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
+    EXPECT_TRUE(LastError("X-axis homing error, the board refused the home position of motor 0, "
+                          "error 1 (Invalid parameter)"));
+    EXPECT_EQ(LogCount("mcMotorSetHomePos(motor="), 0) << "no home position in the host";
+    EXPECT_EQ(device->GetMotorPosition(0), 1200);
+    EXPECT_TRUE(disables.empty());
+}
+
+TEST_F(HomingTest, AFailedMotorDoneIsRetriedOnTheNextTick) {
+    axes[0] = Axis(0, {{0}});
+    ASSERT_EQ(Home(0), 0);
+    refusals[{proto::kHOME, 3}] = 9; // the first motor-done request
     Tick({14, 0, 0, 0});
     EXPECT_TRUE(Logged("HomingUpdate: Could not send MOTOR DONE, motor 0 sts 7"));
     EXPECT_TRUE(homing->Active());
     Tick({14, 0, 0, 0});
     EXPECT_FALSE(homing->Active());
     EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+}
+
+// A motor that never releases or reports no homing state: one ERROR line,
+// a bounded wait, then the axis fails with the reason.
+TEST_F(HomingTest, AMotorStuckOutsideHomingFailsTheAxisAfterBoundedRetries) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        bool refuseDone;
+        const char* line;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"unexpected state", 0, false,
+         "HomingUpdate: Unexpected axis 0 motor 0 HOME state 0 while homing",
+         "X-axis homing error, motor 0 reports HOME state 0 while homing"},
+        {"motor done refused", 14, true, "HomingUpdate: Could not send MOTOR DONE, motor 0 sts 7",
+         "X-axis homing error, motor 0 could not be released, error 7 (Communication error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        axes[0] = Axis(0, {{0}});
+        ASSERT_EQ(Home(0), 0);
+        for (int n = 3; n < 200 && c.refuseDone; ++n)
+            refusals[{proto::kHOME, n}] = 9;
+        int ticks = 0;
+        for (; ticks < 100 && homing->Active(); ++ticks)
+            Tick({c.state, 0, 0, 0});
+        EXPECT_FALSE(homing->Active());
+        EXPECT_GT(ticks, 5);
+        EXPECT_LE(ticks, 30);
+        EXPECT_EQ(LogCount(c.line), 1);
+        EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+        EXPECT_TRUE(LastError(c.reason));
+        EXPECT_FALSE(device->HomingSlotInUse(0));
+        EXPECT_TRUE(disables.empty());
+    }
+}
+
+// A motor the board did not confirm released (its motor-done failed, or a
+// queue request's reply was lost) is released there before it is queued
+// again: the board refuses to queue a motor it still holds.
+TEST_F(HomingTest, AMotorTheBoardMayStillHoldIsReleasedBeforeItIsQueuedAgain) {
+    axes[0] = Axis(0, {{0}, {3}});
+    ASSERT_EQ(Home(0), 0);
+    refusals[{proto::kHOME, 4}] = 9; // the master's motor-done at the disable
+    homing->FailActiveAxes();
+    EXPECT_TRUE(device->HomingReleaseOwed(0));
+    EXPECT_FALSE(device->HomingReleaseOwed(3));
+    const size_t before = SentWithCode(proto::kHOME).size();
+    ASSERT_EQ(Home(0), 0);
+    const std::vector<HomeRequest> sent = HomeRequests();
+    ASSERT_GE(sent.size(), before + 4);
+    // The owed motor-done first, then the two queue requests and the start.
+    EXPECT_EQ(sent[before].motor, 0);
+    EXPECT_EQ(sent[before].velocity, 0);
+    EXPECT_EQ(sent[before].acceleration, 0);
+    EXPECT_EQ(sent[before + 1].motor, 0);
+    EXPECT_NE(sent[before + 1].velocity, 0);
+    EXPECT_EQ(sent[before + 3].motor, -1);
+    EXPECT_FALSE(device->HomingReleaseOwed(0));
 }
 
 TEST_F(HomingTest, ADisableFailsTheHomingAxisAndReleasesItsMotors) {
@@ -319,7 +433,7 @@ TEST_F(HomingTest, ASecondRequestForAHomingAxisLeavesTheRunningOneAlone) {
     EXPECT_EQ(Home(0), -18);
     EXPECT_EQ(SentWithCode(proto::kHOME).size(), sent);
     EXPECT_TRUE(disables.empty());
-    EXPECT_EQ(LogCount("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
+    EXPECT_EQ(LogCount("mcAxisHomeCompleteWithStatus(0,"), 0) << "the running one not ended";
     // The first request goes on and ends with its own result.
     Tick({14, 0, 0, 0});
     EXPECT_FALSE(homing->Active());
@@ -334,4 +448,4 @@ TEST_F(HomingTest, AnAxisNumberOutOfRangeIsRefusedWithoutTouchingTheRecords) {
     EXPECT_TRUE(disables.empty());
 }
 
-}  // namespace
+} // namespace

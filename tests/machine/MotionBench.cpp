@@ -5,7 +5,7 @@
 // the board's queue, then reports the stream, the board's underruns and
 // final step difference, the tick's timing, the CPU per thread, and how long
 // a continuous jog takes to stop.
-//   motion_bench [SECONDS] [--reply-delay-ms N]   (default 60 s, delay 0)
+//   motion_bench [SECONDS] [--reply-delay-ms MS]   (default 60 s, delay 0)
 // Exit status 0 only when the board never ran dry and ended where the
 // planner said; 1 otherwise, 2 for a bad command line.
 #include <algorithm>
@@ -211,19 +211,14 @@ void PrintThreads(const std::vector<ThreadCpu>& threads, double wall) {
 } // namespace
 
 // Enables the host machine and waits for the board to follow. An enable
-// that meets the tail of a configuration is refused ("Device is being
-// configured, enable again"), so it is asked again, as a user would.
+// that meets the tail of a configuration is carried out once it is through.
 bool EnableMachine(HostApiFunctions& api, BoardProcess& board) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (api.mcCntlEnable(0, 1) == 0 &&
-            WaitFor([&] {
-                const std::optional<BoardSample> s = board.Sample();
-                return s && s->enabled;
-            }, Ms(2000)))
-            return true;
-        std::this_thread::sleep_for(Ms(200));
-    }
-    return false;
+    if (api.mcCntlEnable(0, 1) != 0)
+        return false;
+    return WaitFor([&] {
+        const std::optional<BoardSample> s = board.Sample();
+        return s && s->enabled;
+    }, Ms(5000));
 }
 
 int main(int argc, char** argv) {
@@ -242,10 +237,10 @@ int main(int argc, char** argv) {
     if (!board.Start(std::string(VEXL_STAGE_DIR) + "/boardsim", 3, tree.Dir() + "/ComPorts",
                      tree.Dir() + "/board.sock", tree.Dir() + "/boardsim.log"))
         return Fail("the boardsim program did not come up");
-    if (options.replyDelayMs > 0) {
-        // Every reply of the run, as a USB link's frame timing delays it.
+    if (options.replyDelayUs > 0) {
+        // Every reply of the run exactly this late, as a USB link delays it.
         const std::optional<std::string> reply =
-            board.Ask("delay 1000000 " + std::to_string(options.replyDelayMs));
+            board.Ask("latency " + std::to_string(options.replyDelayUs));
         if (!reply || reply->rfind("ok", 0) != 0)
             return Fail("the board refused the reply delay");
     }
@@ -336,8 +331,8 @@ int main(int argc, char** argv) {
         // The stream runs until the board stops, after the feeding ended.
         const double wall = job.idleSeconds;
         const double bytes = 8.0 * packets + 40.0 * segments;
-        std::printf("==== motion bench: %d s, reply delay %d ms ====\n", options.seconds,
-                    options.replyDelayMs);
+        std::printf("==== motion bench: %d s, reply delay %.3f ms ====\n", options.seconds,
+                    double(options.replyDelayUs) / 1000.0);
         std::printf("job: fed %.1f s, planner idle and board stopped after %.1f s%s; %ld G-code "
                     "lines, %ld refused\n",
                     job.feedSeconds, job.idleSeconds, job.wentIdle ? "" : " (NOT STOPPED)",
@@ -396,6 +391,14 @@ int main(int argc, char** argv) {
                     "re-entries %u, periods over 60 ms %d\n",
                     work.PercentileMicros(0.5) / 1000.0, work.PercentileMicros(0.99) / 1000.0,
                     work.MaxMicros() / 1000.0, reentries, longPeriods);
+        // The plug-in's own link health, as its diagnostics window shows it.
+        std::printf("link health (the plug-in's):\n");
+        std::string health = control->LinkHealthText();
+        for (size_t at = 0; at < health.size();) {
+            const size_t lineEnd = std::min(health.find('\n', at), health.size());
+            std::printf("  %s\n", health.substr(at, lineEnd - at).c_str());
+            at = lineEnd + 1;
+        }
 
         const CpuSplit split = SplitThreadCpu(threadsBefore, threadsAfter, "vexl-");
         std::printf("CPU over the job's %.1f s (%% of one core):\n", cpuWall);

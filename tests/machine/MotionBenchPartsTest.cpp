@@ -190,13 +190,19 @@ TEST(MotionBenchOptions, TheCommandLine) {
         std::vector<std::string> args;
         bool ok;
         int seconds;
-        int delay;
+        int64_t delayUs;
     } cases[] = {
         {{}, true, 60, 0},
         {{"30"}, true, 30, 0},
-        {{"30", "--reply-delay-ms", "1"}, true, 30, 1},
-        {{"--reply-delay-ms", "60000", "5"}, true, 5, 60000},
+        {{"30", "--reply-delay-ms", "1"}, true, 30, 1000},
+        {{"30", "--reply-delay-ms", "1.0"}, true, 30, 1000},
+        {{"--reply-delay-ms", "2.5"}, true, 60, 2500},
+        {{"--reply-delay-ms", "0.125"}, true, 60, 125},
+        {{"--reply-delay-ms", "60000", "5"}, true, 5, 60000000},
         {{"--reply-delay-ms", "0"}, true, 60, 0},
+        {{"--reply-delay-ms", "0.0001"}, false, 0, 0},
+        {{"--reply-delay-ms", "1."}, false, 0, 0},
+        {{"--reply-delay-ms", "60000.1"}, false, 0, 0},
         {{"0"}, false, 0, 0},
         {{"-5"}, false, 0, 0},
         {{"30", "40"}, false, 0, 0},
@@ -215,7 +221,7 @@ TEST(MotionBenchOptions, TheCommandLine) {
         ASSERT_EQ(p.ok, c.ok) << text << p.error;
         if (p.ok) {
             EXPECT_EQ(p.options.seconds, c.seconds) << text;
-            EXPECT_EQ(p.options.replyDelayMs, c.delay) << text;
+            EXPECT_EQ(p.options.replyDelayUs, c.delayUs) << text;
         } else {
             EXPECT_FALSE(p.error.empty()) << text;
         }

@@ -57,6 +57,10 @@ protected:
         samples.clear();
         disables.clear();
         enabled = true;
+        plannerOurs = true;
+        onTick = true;
+        plannerCalls = 0;
+        plannerError = 0;
         tree = &HostTree::Get();
         mark = tree->LogMark();
         vexlLog::Open(LOG_ALL, LOGDEV_MACHLOG, 0);
@@ -109,7 +113,12 @@ protected:
         syncQueues.push_back(queue);
         return device->AddMoveDataSyncOut(0x200, 0x400);
     }
+    bool PlannerOurs() override { return plannerOurs; }
+    bool OnPollingThread() override { return onTick; }
     int32_t CyclePlanner(MINSTANCE, McPlannerSample* sample) override {
+        ++plannerCalls;
+        if (plannerError != 0)
+            return plannerError;
         if (samples.empty()) {
             *sample = Sample(kExNone, idlePos, 0, 0);
         } else {
@@ -197,6 +206,12 @@ protected:
     std::deque<McPlannerSample> samples;
     std::array<double, 4> idlePos{};
     bool enabled = true;
+    // The plug-in is the host's motion device; the caller is the polling tick.
+    bool plannerOurs = true;
+    bool onTick = true;
+    // Planner calls made, and the error every call returns when not 0.
+    int plannerCalls = 0;
+    int32_t plannerError = 0;
     std::vector<std::string> disables;
     std::vector<int32_t> syncQueues;
 };

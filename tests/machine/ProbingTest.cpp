@@ -168,6 +168,24 @@ TEST_F(ProbingTest, TheProbesEndPushesTheBoardsPositionsAndAsksForASync) {
     EXPECT_TRUE(motion->NeedSync());
 }
 
+// The done flag stays up until the host closes the cycle: the planner is
+// cleared and the positions pushed once, and the next cycle reports anew.
+TEST_F(ProbingTest, TheProbesEndIsReportedOncePerCycle) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        probing->SetProbeNumber(0);
+        ASSERT_EQ(probing->ProbeStart(), 0);
+        Poll(1, {100, 200, 300, 0}, {100, 200, 300, 0});
+        for (int tick = 0; tick < 5; ++tick)
+            Poll(3, {100, 200, 300, 0}, {104, 208, 300, 0});
+        EXPECT_TRUE(probing->CompleteReported());
+        EXPECT_EQ(LogCount("Got PROBE COMPLETE"), cycle + 1);
+        EXPECT_EQ(LogCount("CheckProbeComplete Syncing to position [104,208,300,0]"), cycle + 1);
+        EXPECT_EQ(probing->ProbeStop(), 0);
+        EXPECT_FALSE(probing->CompleteReported());
+    }
+}
+
 TEST_F(ProbingTest, ADisableEndsTheCycleSoStreamingIsNotLeftPaused) {
     ASSERT_EQ(probing->ProbeStart(), 0);
     Poll(1, {1, 2, 3, 4});

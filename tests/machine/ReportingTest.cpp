@@ -126,3 +126,110 @@ TEST_F(ReportingTest, ARefusedPositionIsReportedAsAnInvalidParameter) {
 }
 
 }  // namespace
+
+namespace {
+
+double HostPos(int motor) {
+    double counts = -1;
+    EXPECT_EQ(HostTree::Get().Core().api.mcMotorGetPos(0, motor, &counts), 0);
+    return counts;
+}
+
+// A zeroing the board refuses or fails: the host gets the board's count, is
+// told it failed, and the board's next status is given to the host again.
+struct ZeroFault {
+    const char* name;
+    int32_t ack; // the board's answer to the SPOS
+    int status;  // SetMotorZero's device status
+};
+
+TEST_F(ReportingTest, AZeroingTheBoardDoesNotTakeLeavesHostAndBoardEqual) {
+    for (const ZeroFault& f : {ZeroFault{"refused", 3, 1}, ZeroFault{"failed", 12, 7}}) {
+        SCOPED_TRACE(f.name);
+        NextStats({StatReply({10, 20, 30, 40}, 5), StatReply({10, 20, 30, 40}, 20)});
+        ASSERT_TRUE(device->pgdUpdate());
+        refusals.clear();
+        seen.clear();
+        refusals[{proto::kSPOS, 1}] = f.ack;
+        const size_t errors = tree->LastErrors().size();
+        EXPECT_EQ(motion->SetMotorZero(2), f.status);
+        EXPECT_EQ(motion->SyncPos(), (vexlMotion::Positions{10, 20, 30, 40}));
+        EXPECT_EQ(device->GetMotorPosition(2), 30);
+        EXPECT_EQ(HostPos(2), 30.0) << "the host keeps the board's count";
+        ASSERT_GT(tree->LastErrors().size(), errors);
+        EXPECT_NE(tree->LastErrors().back().find("Motor 2 could not be zeroed"), std::string::npos);
+        // The next status is pushed again (a lost answer may hide a zero the
+        // board took), and the planner comes round to it.
+        ASSERT_TRUE(device->pgdUpdate());
+        Queue({Sample(kExNone, {10, 20, 30, 40})});
+        motion->UpdateMotionToMach(device->GetStatus());
+        EXPECT_FALSE(motion->NeedSync());
+        EXPECT_EQ(HostPos(2), 30.0);
+        SetUp();
+    }
+}
+
+TEST_F(ReportingTest, AZeroingBetweenThePollAndTheReportIsNotUndone) {
+    NextStats({StatReply({100, 7, 0, 0}, 50), StatReply({100, 7, 0, 0}, 65)});
+    ASSERT_TRUE(device->pgdUpdate());
+    ASSERT_TRUE(device->pgdUpdate());
+    const StatusSnapshot polled = device->GetStatus();
+    ASSERT_EQ(motion->SetMotorZero(0), 0);
+    // The tick reports from the status it polled before the zeroing.
+    motion->UpdateMotionToMach(polled);
+    EXPECT_EQ(HostPos(0), 0.0) << "the old position is not pushed back";
+    EXPECT_EQ(HostPos(1), 7.0);
+    EXPECT_DOUBLE_EQ(device->GetMotorVelocity(0), 0.0) << "no speed from the jump";
+    // The next poll: the board reports its new count, still at rest.
+    NextStats({StatReply({0, 7, 0, 0}, 80)});
+    ASSERT_TRUE(device->pgdUpdate());
+    EXPECT_DOUBLE_EQ(device->GetMotorVelocity(0), 0.0);
+    motion->UpdateMotionToMach(device->GetStatus());
+    EXPECT_EQ(HostPos(0), 0.0);
+}
+
+TEST_F(ReportingTest, TheStopSyncGiveUpCountsFromTheLinksReturn) {
+    motion->RequestStopSync();
+    // Three seconds without a status from the board: no box meanwhile.
+    for (int tick = 0; tick < 200; ++tick) {
+        clock.Advance(15);
+        motion->StopSyncLinkDown();
+    }
+    clock.Advance(15);
+    motion->StopSyncStep(false);
+    EXPECT_TRUE(motion->StopSyncPending());
+    EXPECT_EQ(Boxes().find("unable to synchronize"), std::string::npos);
+    // Back: the board stops within the wait and the positions are taken.
+    NextStats({StatReply({3, 4, 5, 6}, 100, 1u << 13)});
+    ASSERT_TRUE(device->pgdUpdate());
+    motion->StopSyncStep(device->GetStatus().DeviceStopped());
+    EXPECT_FALSE(motion->StopSyncPending());
+    EXPECT_EQ(motion->SyncPos(), (vexlMotion::Positions{3, 4, 5, 6}));
+    EXPECT_EQ(HostPos(3), 6.0);
+    EXPECT_EQ(Boxes().find("unable to synchronize"), std::string::npos);
+    // A board that stays in motion after the return is given up 1500 ms later.
+    motion->RequestStopSync();
+    clock.Advance(1000);
+    motion->StopSyncLinkDown();
+    clock.Advance(1500);
+    motion->StopSyncStep(false);
+    EXPECT_TRUE(motion->StopSyncPending());
+    clock.Advance(1);
+    motion->StopSyncStep(false);
+    EXPECT_NE(Boxes().find("You must perform a homing operation"), std::string::npos);
+}
+
+TEST_F(ReportingTest, OnlyTheMotionDeviceSynchronisesAfterAStop) {
+    NextStats({StatReply({1, 2, 3, 4}, 100, 1u << 13)});
+    ASSERT_TRUE(device->pgdUpdate());
+    const double before = HostPos(0);
+    plannerOurs = false;
+    motion->RequestStopSync();
+    motion->StopSyncStep(true);
+    EXPECT_FALSE(motion->StopSyncPending());
+    EXPECT_TRUE(SentWithCode(proto::kSPOS).empty());
+    EXPECT_EQ(HostPos(0), before) << "the other controller's positions stay";
+    EXPECT_EQ(plannerCalls, 0);
+}
+
+} // namespace

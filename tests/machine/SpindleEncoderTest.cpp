@@ -105,6 +105,29 @@ TEST_F(SpindleEncoderTest, SpndCarriesTheOutputValueAndTheRpm) {
     EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "SPND");
 }
 
+// A configuration the board refused leaves it with the output it had: the
+// speed and the estimate go on from that, not from the refused packet.
+TEST_F(SpindleEncoderTest, ARefusedConfigurationKeepsTheOutputTheBoardHas) {
+    SpindleSettings pulse;
+    pulse.speedMode = 2;
+    pulse.pin = 5;
+    pulse.maxPulseFreq = 1000;
+    Configure(pulse);
+    SpindleSettings pwm = Pwm();
+    device->Config_Reset();
+    ScanSpindleConfig(0, 0, kModelVexl168, pwm, *device);
+    refusals[{proto::kCFG, 2}] = 3;
+    ASSERT_NE(device->Config_Update(), 0);
+    ASSERT_EQ(device->Spindle_SetSpeed(6000, 24000), 0);
+    EXPECT_EQ(Spnd(), (std::vector<std::pair<uint32_t, float>>{{250000, 6000.0f}}));
+    StatusWith(500000);
+    EXPECT_DOUBLE_EQ(device->EstimatedSpindleRpm(device->GetStatus()), 12000.0);
+    // Taken the next time: PWM from then on.
+    ASSERT_EQ(device->Config_Update(), 0);
+    ASSERT_EQ(device->Spindle_SetSpeed(6000, 24000), 0);
+    EXPECT_EQ(Spnd().back(), (std::pair<uint32_t, float>{256, 6000.0f}));
+}
+
 TEST_F(SpindleEncoderTest, SpindleSpeedRefusals) {
     Configure(Pwm());
     EXPECT_EQ(device->Spindle_SetSpeed(100, 0), 1);

@@ -1,6 +1,9 @@
 // The streaming pass: planner samples into MOVE entries and packets, STOP at
 // the end of motion, the lookahead per kind of motion, the refusals and the
 // conversions that must never wrap.
+#include <atomic>
+#include <thread>
+
 #include "MotionFixture.h"
 
 namespace {
@@ -226,3 +229,152 @@ TEST_F(StreamingTest, TheSyncIsDoneWhileDisabledSoAMoveRightAfterTheEnableRuns) 
 }
 
 }  // namespace
+
+namespace {
+
+// Free counts the board cannot mean (past the queue's 1024 entries, a
+// corrupt word) are no room for more than the lookahead.
+struct FreeCase {
+    int32_t free;
+    int wanted;
+};
+
+TEST_F(StreamingTest, AFreeCountPastTheQueueOrCorruptIsClamped) {
+    device->SetMotionLookahead(150);
+    for (const FreeCase& c : {FreeCase{1024, 150}, FreeCase{1025, 150}, FreeCase{5000, 150},
+                              FreeCase{INT32_MAX, 150}, FreeCase{0, 0}}) {
+        BoardReports(c.free);
+        EXPECT_EQ(device->PointsWanted(), c.wanted) << "free " << c.free;
+    }
+    // A program on a board that claims 5000 free: one lookahead of 250 goes
+    // out, not every sample the planner has.
+    BoardReports(5000);
+    for (int i = 1; i <= 400; ++i)
+        Queue({Sample(kExLine, {double(i), 0, 0, 0})});
+    motion->SendMotionData(false);
+    motion->SendMotionData(false);
+    EXPECT_EQ(device->MoveSegmentsQueued(), 250u);
+    EXPECT_TRUE(disables.empty());
+}
+
+TEST_F(StreamingTest, ARefusedConversionOfOneMotorTakesNothingOfTheSample) {
+    Queue({Sample(kExLine, {1, 1, 1, 0}), Sample(kExNone, {1, 1, 1, 0})});
+    motion->SendMotionData(false);
+    ASSERT_EQ(motion->SentPos(), (vexlMotion::Positions{1, 1, 1, 0}));
+    const size_t before = MoveEntries().size();
+    // Motor 2's position is past 32 bits: motors 0 and 1 before it stay too.
+    Queue({Sample(kExLine, {2, 2, 3.0e9, 0}, 2)});
+    motion->SendMotionData(false);
+    ASSERT_EQ(disables.size(), 1u);
+    EXPECT_EQ(motion->SentPos(), (vexlMotion::Positions{1, 1, 1, 0}));
+    EXPECT_EQ(motion->StopRequestCounts(), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(MoveEntries().size(), before);
+    // Enabled again, the next move starts where the board is.
+    enabled = true;
+    motion->SendMotionData(true);
+    Queue({Sample(kExLine, {3, 3, 3, 0}, 3), Sample(kExNone, {3, 3, 3, 0})});
+    motion->SendMotionData(false);
+    const std::vector<Bytes> entries = MoveEntries();
+    ASSERT_EQ(entries.size(), before + 2);
+    EXPECT_EQ(EntryI32(entries[before], 8), 2);
+    EXPECT_EQ(EntryI32(entries[before], 12), 2);
+    EXPECT_EQ(EntryI32(entries[before], 16), 2);
+    EXPECT_EQ(motion->SentPos(), (vexlMotion::Positions{3, 3, 3, 0}));
+}
+
+TEST_F(StreamingTest, TheStopGoesOutEvenWhenTheLastMoveOfThePassFails) {
+    refusals[{proto::kMOVE, 1}] = 6; // Motion queue full
+    Queue({Sample(kExLine, {1, 0, 0, 0}), Sample(kExLine, {2, 0, 0, 0}),
+           Sample(kExNone, {2, 0, 0, 0})});
+    motion->SendMotionData(false);
+    EXPECT_EQ(MotionPackets(), (std::vector<std::string>{"MOVE:3", "STOP"}));
+    ASSERT_EQ(disables.size(), 1u);
+    EXPECT_NE(disables[0].find("Motion queue full"), std::string::npos);
+}
+
+// The tick's own search for pushed positions while disabled: a few tries of
+// a bounded number of samples, one line, no disable and no text for the user.
+TEST_F(StreamingTest, TheSearchWhileDisabledIsQuietAndBounded) {
+    const size_t errors = tree->LastErrors().size();
+    BoardReports(1024, {5, 6, 7, 8});
+    enabled = false;
+    motion->RequestStartSync();
+    onTick = false; // the push itself asks no planner off the tick
+    motion->UpdateMotionToMach(device->GetStatus());
+    EXPECT_EQ(plannerCalls, 0);
+    onTick = true;
+    for (int tick = 0; tick < 20; ++tick)
+        motion->SyncWhileDisabled();
+    EXPECT_TRUE(motion->NeedSync());
+    EXPECT_LE(plannerCalls, 3 * 21);
+    EXPECT_EQ(LogCount("no sync'd pos from motion planner after 3 tries"), 1);
+    EXPECT_TRUE(disables.empty());
+    EXPECT_EQ(LogCount("Too many discarded motion samples after sync"), 3) << "DEBUG, once a try";
+    EXPECT_EQ(tree->LastErrors().size(), errors);
+
+    // A planner error while disabled: no disable, no text.
+    BoardReports(1024, {5, 6, 7, 8});
+    motion->RequestStartSync();
+    motion->UpdateMotionToMach(device->GetStatus());
+    plannerError = kMcNotNow;
+    for (int tick = 0; tick < 5; ++tick)
+        motion->SyncWhileDisabled();
+    EXPECT_TRUE(disables.empty());
+    EXPECT_EQ(tree->LastErrors().size(), errors);
+
+    // The planner comes round: taken on the next tick after a new push, and
+    // a move after the enable runs from there.
+    plannerError = 0;
+    motion->RequestStartSync();
+    motion->UpdateMotionToMach(device->GetStatus());
+    Queue({Sample(kExNone, {5, 6, 7, 8})});
+    motion->SyncWhileDisabled();
+    EXPECT_FALSE(motion->NeedSync());
+    enabled = true;
+    motion->SendMotionData(true);
+    Queue({Sample(kExRapid, {6, 6, 7, 8}), Sample(kExNone, {6, 6, 7, 8})});
+    motion->SendMotionData(false);
+    EXPECT_EQ(motion->SentPos(), (vexlMotion::Positions{6, 6, 7, 8}));
+    EXPECT_TRUE(disables.empty());
+}
+
+} // namespace
+
+namespace {
+
+// MSG_STOP_EXECUTION clears the synchronous-outputs mask on a host thread
+// while the tick adds the outputs of a planner queue: an add under way may
+// land after the clear, but outputs added before it never come back.
+class SyncOutputsConcurrency : public MotionTest {};
+
+TEST_F(SyncOutputsConcurrency, AClearIsNeverUndoneByAnAddUnderWay) {
+    std::atomic<uint32_t> started{0}; // i + 1 once add i may have begun
+    std::atomic<bool> stop{false};
+    std::thread adder([&] {
+        for (uint32_t i = 0; !stop; ++i) {
+            started = i + 1;
+            device->AddSyncOutputsMask(1u << (i % 32));
+        }
+    });
+    int checked = 0, stale = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const uint32_t first = started;
+        device->SetSyncOutputsMask(0);
+        const uint32_t mask = device->SyncOutputsMask();
+        const uint32_t end = started;
+        const uint32_t from = first > 0 ? first - 1 : 0;
+        if (end - from >= 31)
+            continue; // too many adds in between to tell one bit from another
+        uint32_t allowed = 0;
+        for (uint32_t i = from; i < end; ++i)
+            allowed |= 1u << (i % 32);
+        ++checked;
+        stale += (mask & ~allowed) != 0;
+    }
+    stop = true;
+    adder.join();
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(stale, 0);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/spinctrl.h>
 #include <wx/toplevel.h>
 
@@ -109,6 +110,17 @@ bool SetSpin(int id, int value) {
     event.SetEventObject(spin);
     event.SetPosition(spin->GetValue());
     spin->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
+
+bool SetSlider(int id, int value) {
+    auto* slider = ControlAs<wxSlider>(id);
+    if (slider == nullptr || !slider->IsEnabled())
+        return false;
+    slider->SetValue(value);
+    wxScrollEvent event(wxEVT_SCROLL_CHANGED, id, slider->GetValue());
+    event.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(event);
     return true;
 }
 

@@ -25,6 +25,8 @@ bool WaitOpen(bool open, int timeoutMs = 10000);
 bool ClickRadio(int id);
 bool SelectRadioBox(int id, int selection);
 bool SetSpin(int id, int value);
+// The slider at the value and its scroll ended there.
+bool SetSlider(int id, int value);
 bool SetCheck(int id, bool on);
 bool PressButton(int id);
 // The control's label ("" when missing), enabled and shown states.

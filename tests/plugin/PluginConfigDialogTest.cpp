@@ -42,7 +42,8 @@ protected:
                  {"ChargePumpFreq", 12500}, {"ChargePumpOnAlways", 0}, {"ExpandedInputsMode", 0},
                  {"LastDevice", kVexl157}, {"EnableClonedSteps", 1}, {"EncoderCfg", 0},
                  {"SpindleRPMMode", 0}, {"Debug", 4}, {"DebugDevice", 2},
-                 {"EnablePacketDebugLog", 0}, {"LogPacketsWhileDisabled", 0}})
+                 {"EnablePacketDebugLog", 0}, {"LogPacketsWhileDisabled", 0},
+                 {"JogBufferLen", 150}, {"GCodeBufferLen", 250}})
             core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", key, value);
         for (int m = 0; m < 4; ++m) {
             const std::string motor = "Motor" + std::to_string(m);
@@ -229,6 +230,36 @@ TEST_F(PluginConfigDialog, OkSendsTheNewConfigurationSavesItAndKeepsItOverAResta
     EXPECT_EQ(restarted.bytes[18], 1);
 }
 
+// The queue lengths chosen in the dialog are the next motion's, without a
+// restart: a jog and a program move after OK keep the board that far ahead.
+TEST_F(PluginConfigDialog, OkGivesTheQueueLengthsToTheNextMotion) {
+    StartBoard(kVexl157);
+    StartAsMotionDevice();
+    OpenDialog();
+    ASSERT_TRUE(cd::Do([] {
+        return cd::SetSlider(ID_JOG_SLIDER, 300) && cd::SetSlider(ID_GCODE_SLIDER, 400);
+    }));
+    PressOk();
+    EXPECT_EQ(ProfileInt("JogBufferLen"), 300);
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Enabled(); })) << LogSince(mark);
+    ASSERT_EQ(core->sim.Jog(0, 0, 1, 2.0, 50.0), 0);
+    ASSERT_EQ(core->sim.WaitIdle(0, 20000), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas("PGD set motion lookahead to 300 ms (300 entries)", mark);
+    }));
+    char error[256] = "";
+    ASSERT_EQ(core->sim.Gcode(0, "G21 G90 G1 X5 F1200", 1, error, sizeof error), 0) << error;
+    ASSERT_EQ(core->sim.WaitIdle(0, 20000), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas("PGD set motion lookahead to 400 ms (400 entries)", mark);
+    }));
+    EXPECT_FALSE(LogHas("PGD set motion lookahead to 150 ms", mark));
+    EXPECT_FALSE(LogHas("PGD set motion lookahead to 250 ms", mark));
+    EXPECT_TRUE(WaitFor([&] { return board->DeviceStopped() && board->Positions()[0] == 5000; }))
+        << board->Positions()[0];
+}
+
 TEST_F(PluginConfigDialog, CancelChangesNothing) {
     StartBoard(kVexl157);
     StartAsMotionDevice();
@@ -356,7 +387,8 @@ TEST_F(PluginConfigDialog, TheDebugLogAndThePacketLogFollowOk) {
     ASSERT_TRUE(cd::Do([] { return cd::PressButton(wxID_OK); }));
     ASSERT_TRUE(cd::WaitOpen(false));
     EXPECT_TRUE(WaitFor([&] { return LogHas("Closing debug log, changing from dev 2 to 1, level 3 to 3", logged); }));
-    EXPECT_EQ(ProfileInt("DebugDevice"), 1);
+    // The profile is written after the log moved: wait for it.
+    EXPECT_TRUE(WaitFor([&] { return ProfileInt("DebugDevice") == 1; })) << ProfileInt("DebugDevice");
 
     logged = core->sim.LogCount();
     OpenDialog();
@@ -422,17 +454,31 @@ TEST_F(PluginConfigDialog, WithoutABoardOkKeepsTheSettingsItCouldNotShow) {
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpFreq", 5000);
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ChargePumpOnAlways", 1);
     core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "ExpandedInputsMode", 1);
+    // The last board was a VEXL-151, which has no VEXL-385: the spindle
+    // choice is judged by the board that comes, not by that one.
+    core->api.mcProfileWriteInt(0, "VEXL-Zentrel-USB", "LastDevice", 2);
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "PWM");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "VEXL-385");
     core->sim.SetBuild("2913");
     Start();
 
     OpenDialog();
     EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_EXPANDED_INPUTS); }));
     EXPECT_FALSE(cd::Read<bool>([] { return cd::Enabled(ID_CP_FREQ); }));
+    // Disabled, but with the real range and the setting, not the texts the
+    // page was built with.
+    EXPECT_EQ(cd::Read<std::string>([] { return cd::Label(ID_CP_FREQ_RANGE); }),
+              "Hz (20 to 15000)");
+    EXPECT_EQ(cd::Read<int>([] { return cd::SpinValue(ID_CP_FREQ); }), 5000);
+    const std::string boxes = Boxes();
     PressOk();
 
     EXPECT_EQ(ProfileInt("ChargePumpFreq"), 5000);
     EXPECT_EQ(ProfileInt("ChargePumpOnAlways"), 1);
     EXPECT_EQ(ProfileInt("ExpandedInputsMode"), 1);
+    EXPECT_EQ(ProfileText("SpindleSpeedMode"), "PWM");
+    EXPECT_EQ(ProfileText("SpindlePin"), "VEXL-385");
+    EXPECT_EQ(Boxes(), boxes);
     EXPECT_FALSE(LogHas("Config() flushing settings", mark)) << "an old host flushes nothing";
 }
 

@@ -90,8 +90,9 @@ TEST_F(PluginCycles, ARackedGantryHomesEachMotorOnItsOwnSwitchAndEndsSquare) {
     EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
     // Each side stopped relative to its own switch: 400 steps apart.
     EXPECT_EQ(board->PhysicalPosition(0) - board->PhysicalPosition(3), 400);
-    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500 && board->Positions()[3] == 2500; }))
-        << Text(board->Positions());
+    ASSERT_TRUE(WaitFor([&] {
+        return board->Positions()[0] == 2500 && board->Positions()[3] == 2500;
+    })) << Text(board->Positions());
     Gcode("G21 G90 G1 X5 F3000");
     ExpectBoardAtPlanner("after a move of the gantry");
     EXPECT_EQ(board->Positions()[0], 5000);
@@ -102,7 +103,8 @@ TEST_F(PluginCycles, AnAxisWithoutAHomeSwitchIsRefusedAndDisabled) {
     StartMachine();
     EXPECT_NE(Home(0), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: X-axis homing error, missing or invalid home switch configuration") == 1;
+        return LastErrors(
+                   "VEXL: X-axis homing error, missing or invalid home switch configuration") == 1;
     }));
     EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && !board->Enabled(); }));
@@ -116,7 +118,7 @@ TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterw
     ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -400000), 0);
     auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
     ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
-    board->SetInputs(0x800);  // the e-stop button
+    board->SetInputs(0x800); // the e-stop button
     ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_NE(homing.get(), 0);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
@@ -125,11 +127,135 @@ TEST_F(PluginCycles, AnEStopWhileHomingFailsTheAxisOnceAndHomingWorksAgainAfterw
     EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
     board->SetInputs(0);
     ASSERT_TRUE(WaitFor([&] { return Signal(kSigEStop) == 0; }));
-    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, board->PhysicalPosition(0) - 1000), 0);
+    ASSERT_EQ(
+        board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, board->PhysicalPosition(0) - 1000), 0);
     Enable();
     ASSERT_EQ(Home(0), 0) << LogSince(mark);
     ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
     ExpectBoardAtPlanner("homed after the e-stop");
+}
+
+// A gantry's homing ended by a fault with its two sides apart (or a motor
+// left on the board): afterwards both motors stand at one count on the board
+// and in the host, and homing again squares the gantry with host and board
+// equal to the step.
+enum class GantryFault { SideFails, LostHomePositionReply, LinkSilent, LostQueueReply, EStop };
+
+struct GantryFaultCase {
+    const char* name;
+    GantryFault fault;
+    bool disables; // the fault turns the machine off
+};
+
+class PluginGantryFault : public PluginCycles,
+                          public ::testing::WithParamInterface<GantryFaultCase> {
+protected:
+    void DropNextReplyTo(uint32_t command) {
+        boardsim::FaultSpec fault;
+        fault.kind = boardsim::FaultKind::Drop;
+        fault.command = command;
+        ASSERT_EQ(board->InjectFault(fault), 0);
+    }
+    // Both sides on their way to their switches.
+    void WaitBothSeeking() {
+        ASSERT_TRUE(WaitFor([&] {
+            return board->PhysicalPosition(0) < -1000 && board->PhysicalPosition(3) < -1000;
+        }));
+    }
+};
+
+TEST_P(PluginGantryFault, LeavesOnePositionPerAxisAndHomingAgainEndsSquare) {
+    WireHomeX();
+    WireGantrySlave();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    ASSERT_EQ(board->SetSwitch(3, boardsim::SwitchRole::HomeBelow, -3400), 0);
+    const GantryFault fault = GetParam().fault;
+    if (fault == GantryFault::LostQueueReply)
+        DropNextReplyTo(proto::kHOME); // the master's queue request
+    if (fault == GantryFault::LostHomePositionReply)
+        DropNextReplyTo(proto::kSPOS); // the master's home position
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    switch (fault) {
+    case GantryFault::SideFails:
+        WaitBothSeeking();
+        ASSERT_EQ(board->FailHomingMotor(3), 0);
+        break;
+    case GantryFault::LinkSilent:
+        // The master past its switch and clearing it, the slave still on its way.
+        ASSERT_TRUE(WaitFor([&] { return board->HomingState(0) == boardsim::kHomingClearing; }));
+        board->SetSilent(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        board->SetSilent(false);
+        break;
+    case GantryFault::EStop:
+        WaitBothSeeking();
+        board->SetInputs(0x800);
+        break;
+    default:
+        break;
+    }
+    ASSERT_EQ(homing.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_NE(homing.get(), 0);
+    EXPECT_EQ(Count("mcAxisHomeCompleteWithStatus(0,TRUE)"), 0);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,FALSE)"), 1) << LogSince(mark);
+    if (fault == GantryFault::SideFails) {
+        // The master was stopped with its partner, short of its switch.
+        EXPECT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
+        EXPECT_GT(board->PhysicalPosition(0), -3000);
+    }
+    if (fault == GantryFault::EStop) {
+        board->SetInputs(0);
+        ASSERT_TRUE(WaitFor([&] { return Signal(kSigEStop) == 0; }));
+    }
+    // One count for both sides, on the board and in the host.
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == board->Positions()[3]; }, 10000))
+        << Text(board->Positions()) << LogSince(mark);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions() == PlannerSteps(); }, 10000))
+        << "board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+    if (GetParam().disables) {
+        ASSERT_TRUE(EnableAgain());
+    }
+    EXPECT_TRUE(HostEnabled());
+
+    ASSERT_EQ(Home(0), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    EXPECT_EQ(board->PhysicalPosition(0) - board->PhysicalPosition(3), 400) << "square";
+    ASSERT_TRUE(WaitFor([&] {
+        return board->Positions()[0] == 2500 && board->Positions()[3] == 2500;
+    })) << Text(board->Positions());
+    ExpectBoardAtPlanner("homed again");
+    Gcode("G21 G90 G1 X5 F3000");
+    ExpectBoardAtPlanner("after a move of the gantry");
+    EXPECT_EQ(board->Positions()[0], 5000);
+    EXPECT_EQ(board->Positions()[3], 5000);
+    EXPECT_EQ(Count("No synchronized position"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PluginGantryFault,
+    ::testing::Values(GantryFaultCase{"OneSideFailsMidRun", GantryFault::SideFails, false},
+                      GantryFaultCase{"HomePositionReplyLost", GantryFault::LostHomePositionReply,
+                                      true},
+                      GantryFaultCase{"LinkSilentTwoSeconds", GantryFault::LinkSilent, true},
+                      GantryFaultCase{"QueueReplyLost", GantryFault::LostQueueReply, true},
+                      GantryFaultCase{"EStopWhileBothSeek", GantryFault::EStop, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A second request for an axis that homes is refused and leaves the running
+// homing to end with its own result, reported once.
+TEST_F(PluginCycles, ASecondHomeRequestForAHomingAxisIsRefusedWithoutEndingIt) {
+    WireHomeX();
+    StartMachine();
+    ASSERT_EQ(board->SetSwitch(0, boardsim::SwitchRole::HomeBelow, -3000), 0);
+    auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
+    ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -500; }));
+    EXPECT_NE(entry.asyncMsg(0, MSG_HOME_AXIS, 0, 0), 0);
+    ASSERT_EQ(homing.get(), 0) << LogSince(mark);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,"), 1);
+    EXPECT_EQ(Count("Calling mcAxisHomeCompleteWithStatus(0,TRUE)"), 1);
+    ASSERT_TRUE(WaitFor([&] { return board->Positions()[0] == 2500; }));
+    ExpectBoardAtPlanner("homed despite the second request");
 }
 
 // While an axis homes, a feed hold is ignored with a word to the user, a
@@ -142,7 +268,8 @@ TEST_F(PluginCycles, WhileHomingFeedHoldAndLimitsAreIgnoredAndCycleStopDisables)
     auto homing = std::async(std::launch::async, [&] { return Home(0, 30000); });
     ASSERT_TRUE(WaitFor([&] { return board->PhysicalPosition(0) < -2000; }));
     ASSERT_EQ(core->sim.FeedHold(0, 1), 0);
-    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Zentrel ignores FeedHold during homing") == 1; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return LastErrors("VEXL: Zentrel ignores FeedHold during homing") == 1; }));
     ASSERT_EQ(core->sim.FeedHold(0, 0), 0);
     SetSignal(kSigAxisMinus0, 1);
     SetSignal(kSigAxisMinus0, 0);
@@ -152,7 +279,8 @@ TEST_F(PluginCycles, WhileHomingFeedHoldAndLimitsAreIgnoredAndCycleStopDisables)
     EXPECT_EQ(Count("LIMIT X-- asserted"), 0);
     EXPECT_TRUE(HostEnabled());
     ASSERT_EQ(core->api.mcCntlCycleStop(0), 0);
-    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Converting CYCLE STOP into Mach Disable") == 1; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return LastErrors("VEXL: Converting CYCLE STOP into Mach Disable") == 1; }));
     ASSERT_EQ(homing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_NE(homing.get(), 0);
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled() && board->HomingState(0) == 0; }));
@@ -174,9 +302,16 @@ TEST_F(PluginCycles, AProbeTouchIsReportedFromTheLatchAndTheHostEndsWhereTheBoar
     EXPECT_LE(latch[2], -5000);
     EXPECT_GE(latch[2], -5006) << "latched in the millisecond it touched";
     EXPECT_EQ(Count("Reporting probe touch at [0,0," + std::to_string(latch[2]) + ",0]"), 1);
-    EXPECT_EQ(Count("Got PROBE COMPLETE"), 1);
+    // The host holds the latched touch, not where the machine stopped.
+    std::array<double, 4> touch{};
+    int32_t completes = 0;
+    ASSERT_TRUE(WaitFor([&] { return core->sim.ProbeTouch(0, touch.data(), 4, &completes) == 1; }));
+    EXPECT_EQ(touch, (std::array<double, 4>{0.0, 0.0, double(latch[2]), 0.0}));
+    EXPECT_TRUE(WaitFor([&] { return Count("Got PROBE COMPLETE") == 1; }));
     EXPECT_LT(board->Positions()[2], latch[2]) << "stopped beyond the touch";
     EXPECT_TRUE(WaitFor([&] { return !board->Probe().armed; })) << "PROB 0 on probe done";
+    core->sim.ProbeTouch(0, touch.data(), 4, &completes);
+    EXPECT_EQ(completes, 1) << "the probe's end is reported once";
     Gcode("G0 Z0");
     ExpectBoardAtPlanner("after leaving the surface");
     EXPECT_EQ(board->Positions()[2], 0);
@@ -193,7 +328,9 @@ TEST_F(PluginCycles, AProbeThatNeverTouchesEndsAtItsTarget) {
     EXPECT_FALSE(board->Probe().triggered);
     EXPECT_EQ(Count("Reporting probe touch"), 0);
     EXPECT_TRUE(WaitFor([&] {
-        return Count("Motors still, probe motion complete, no trigger, waiting for MSG_PROBE_DONE") >= 1;
+        return Count(
+                   "Motors still, probe motion complete, no trigger, waiting for MSG_PROBE_DONE") >=
+               1;
     })) << LogSince(mark);
     EXPECT_TRUE(HostEnabled());
 }
@@ -242,6 +379,33 @@ TEST_P(PluginSpindle, TheSpindleRunsAndItsRpmIsReported) {
 }
 INSTANTIATE_TEST_SUITE_P(RpmModes, PluginSpindle, ::testing::Values(1, 2, 3, 4));
 
+// Pulse frequency: the host's 24000 RPM is the setting's 2000 Hz, so 6000
+// RPM goes out as 500 Hz; the board's drive turns at full speed on 2000 Hz
+// and so at a quarter of it. The RPM the encoder measures comes back.
+TEST_F(PluginCycles, APulseFrequencySpindleTurnsAtItsFrequencysShareOfTheDrive) {
+    Setting("SpindleSpeedMode", "PulseFreq");
+    Setting("SpindlePin", "Output2");
+    Setting("SpindleMaxPulseFreq", "2000");
+    Setting("SpindleRPMMode", "4");
+    Setting("EncoderCfg", "1");
+    ASSERT_EQ(board->SetSpindleDrive(24000.0, 2000.0), 0);
+    StartMachine();
+    Gcode("M3 S6000");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 500000; })) << LogSince(mark);
+    EXPECT_EQ(Count("Spindle rpm 6000.000000 max 24000.000000, max freq 2000.000000, commanded "
+                    "freq 500000 mHz"),
+              1);
+    ASSERT_TRUE(
+        WaitFor([&] { return std::fabs(board->Spindle().actualRpm - 6000.0f) < 1.0f; }, 8000))
+        << "actual " << board->Spindle().actualRpm;
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(SensorRpm() - 6000.0) < 120.0; }, 8000))
+        << "sensor " << SensorRpm();
+    Gcode("M5");
+    ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return board->Spindle().actualRpm == 0.0f; }, 8000));
+    EXPECT_TRUE(HostEnabled());
+}
+
 TEST_F(PluginCycles, AnRpmSourceWithoutItsInputKeepsTheMachineFromBeingEnabled) {
     Setting("SpindleSpeedMode", "PWM");
     Setting("SpindlePin", "Output2");
@@ -250,9 +414,8 @@ TEST_F(PluginCycles, AnRpmSourceWithoutItsInputKeepsTheMachineFromBeingEnabled) 
     Start();
     Configure();
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-    EXPECT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1; }));
     EXPECT_FALSE(board->Enabled());
 }
 
@@ -269,7 +432,9 @@ TEST_F(PluginCycles, EncoderEditsAreSentOrRefusedAsTheModeAndTheMpgAllow) {
     // Enabled, the count drives the MPG: refused, the register restored.
     ASSERT_EQ(core->api.mcRegSetValueLong(dro, 1000), 0);
     ASSERT_TRUE(WaitFor([&] {
-        return LastErrors("VEXL: Encoder is mapped to an MPG, disable Mach4 then change encoder value") == 1;
+        return LastErrors(
+                   "VEXL: Encoder is mapped to an MPG, disable Mach4 then change encoder value") ==
+               1;
     }));
     EXPECT_TRUE(WaitFor([&] { return RegValue(dro) == 0; }));
     EXPECT_EQ(board->Encoder(), 0);
@@ -289,18 +454,19 @@ protected:
         Setting("SpindleSpeedMode", "PWM");
         Setting("SpindlePin", "Output2");
         Setting("SpindleRPMMode", "3");
-        // 600 of 24000 RPM is below the default minimum duty of 5 %.
+        // 750 of 24000 RPM (a duty of 32/1024) is below the default minimum
+        // duty of 5 %.
         Setting("PWMMinDutyCycle", "0");
         MapInProfile(kSigIndex, kIndexPin);
         StartMachine();
-        Gcode("G21 G90 M3 S600");
-        ASSERT_TRUE(WaitFor([&] { return board->Spindle().commandedRpm == 600.0f; }));
+        Gcode("G21 G90 M3 S750");
+        ASSERT_TRUE(WaitFor([&] { return board->Spindle().value == 32; }));
     }
 };
 
 TEST_F(PluginThreading, AThreadIsBracketedExactlyByItsMarkers) {
     StartLathe();
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 750.0f) < 15.0f; }, 8000));
     const std::string record = *dir + "/thread-record.tsv";
     ASSERT_EQ(board->StartRecord(record), 0);
     const int32_t threadLine = gcodeLine + 1;
@@ -348,13 +514,13 @@ TEST_F(PluginThreading, AThreadIsBracketedExactlyByItsMarkers) {
 TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
     StartLathe();
     ASSERT_EQ(board->SetSpindleLoad(0.3), 0);
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 180.0f) < 6.0f; }, 8000))
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 225.0f) < 6.0f; }, 8000))
         << "measured " << board->SpindleRpm() << ", actual " << board->Spindle().actualRpm
         << ", target " << board->Spindle().targetRpm;
     Gcode("G33 Z-5 K1");
     EXPECT_TRUE(WaitFor([&] {
         return LastErrorsWith("VEXL: Cannot thread, RPM (") == 1 &&
-               LastErrorsWith(") < 50% of commanded RPM (600)") == 1;
+               LastErrorsWith(") < 50% of commanded RPM (750)") == 1;
     }));
     EXPECT_TRUE(WaitFor([&] { return !HostEnabled(); }));
     ASSERT_TRUE(WaitStill());
@@ -363,8 +529,8 @@ TEST_F(PluginThreading, AThreadIsRefusedWhileTheSpindleRunsTooSlowly) {
 
 TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
     StartLathe();
-    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 600.0f) < 12.0f; }, 8000));
-    Gcode("G33 Z-20 K1");  // two seconds of thread
+    ASSERT_TRUE(WaitFor([&] { return std::fabs(board->SpindleRpm() - 750.0f) < 15.0f; }, 8000));
+    Gcode("G33 Z-20 K1"); // 1.6 seconds of thread
     ASSERT_TRUE(WaitFor([&] { return board->GetMotion().threading; }));
     board->SetThreadRpmLow(true);
     EXPECT_TRUE(WaitFor([&] { return Count("Got Threading RPM Low from device") >= 1; }));
@@ -375,7 +541,7 @@ TEST_F(PluginThreading, ASpindleThatSlowsDuringAThreadIsReportedOnce) {
     EXPECT_EQ(LastErrors("VEXL: RPM too low, threading motion corrupt"), 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -402,9 +568,12 @@ TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach)
     }
     stop = true;
     rescans.join();
-    EXPECT_TRUE(WaitFor(
-        [&] { return Count("Calling mcAxisHomeCompleteWithStatus(0,") == kRequests; }, 10000))
-        << Count("Calling mcAxisHomeCompleteWithStatus(0,");
+    // A request that met the axis homing was refused without a completion.
+    auto ended = [&] {
+        return Count("Calling mcAxisHomeCompleteWithStatus(0,") +
+               Count("while the axis is homing, request refused");
+    };
+    EXPECT_TRUE(WaitFor([&] { return ended() == kRequests; }, 10000)) << ended();
     EXPECT_EQ(Count("Home request axis 0"), kRequests);
     // No request left a motor queued: the axis homes again.
     ASSERT_TRUE(WaitFor([&] { return board->HomingState(0) == 0; }));
@@ -412,4 +581,4 @@ TEST_F(PluginCyclesConcurrency, HomeRequestsWhileTheAxesAreRescannedEndOnceEach)
     ASSERT_EQ(Home(0), 0) << LogSince(mark);
 }
 
-}  // namespace
+} // namespace

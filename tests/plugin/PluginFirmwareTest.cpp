@@ -1,6 +1,7 @@
 // The firmware update through the real plug-in in the host stand-in, with
 // the board stand-in's boot loader behind a real pseudo-terminal and the
 // update window worked from the keyboard as a user would (XTest).
+#include <algorithm>
 #include <vector>
 
 #include "FirmwareSender.h"
@@ -20,6 +21,7 @@ class PluginFirmware : public PluginStartup {
 protected:
     // A test that stopped half-way leaves no instance behind for the next.
     void TearDown() override {
+        core->sim.RemovePlugins();
         if (loaded) {
             entry.cleanup(0);
             entry.unload();
@@ -45,6 +47,10 @@ protected:
                 out += line + "\n";
         }
         return out;
+    }
+    int LogCount(const std::string& part) {
+        const std::string lines = LogLines(part);
+        return int(std::count(lines.begin(), lines.end(), '\n'));
     }
     bool loaded = false;
 
@@ -126,6 +132,10 @@ TEST_F(PluginFirmware, AnOlderBoardGetsTheUpdateAtStartUpAndRunsTheNewFirmware) 
     EXPECT_TRUE(WaitFor([&] { return board->RequestCount(proto::kMAP) > maps; }, 15000))
         << LogLines("config");
 
+    // The ended thread was collected once, without a stop request.
+    EXPECT_TRUE(WaitFor([&] { return LogCount("EndFirmwareDownload: deleting thread instance") == 1; }));
+    EXPECT_EQ(LogCount("EndFirmwareDownload: Delete()"), 0);
+
     // Exit closes the window without a warning.
     const std::string boxes = Boxes();
     ASSERT_EQ(CloseWithEscape(), "");
@@ -173,6 +183,64 @@ TEST_F(PluginFirmware, ASilentBoardIsLeftInItsBootLoaderAndARetryUpdatesIt) {
     ASSERT_EQ(Press("Escape", kConfigWindow), "");
     EXPECT_EQ(WaitForWindow(kConfigWindow, 5000, false), "");
     Stop();
+}
+
+// The window start-up opened is still up when the user asks for it from the
+// configuration dialog: it takes the keyboard there and the update runs;
+// the dialog goes on afterwards.
+// Not yet met: the window opened before the dialog stays disabled under it.
+TEST_F(PluginFirmware, DISABLED_TheStartUpWindowTakesKeysUnderTheConfigurationDialog) {
+    auto board = OlderBoard();
+    Start();
+    ASSERT_EQ(WaitForWindow(kUpdateWindow, 10000, true), "");
+    ASSERT_EQ(entry.config(0), 0);
+    ASSERT_EQ(WaitForWindow(kConfigWindow, 10000, true), "");
+    ASSERT_EQ(Press("alt+u", kConfigWindow), "");
+    const uint64_t boots = board->RequestCount(proto::kBOOT);
+    ASSERT_EQ(Press("alt+d"), "");
+    ASSERT_TRUE(WaitFor([&] { return board->RequestCount(proto::kBOOT) > boots; }, 10000))
+        << "the update window took no key";
+    ASSERT_TRUE(WaitFor([&] { return Boxes().find(kRestartBox) != std::string::npos; }, 40000))
+        << Boxes();
+    EXPECT_TRUE(RunsVersion(*board, 0, 60, 208));
+    ASSERT_EQ(CloseWithEscape(), "");
+    ASSERT_EQ(Press("Escape", kConfigWindow), "");
+    EXPECT_EQ(WaitForWindow(kConfigWindow, 5000, false), "");
+    Stop();
+}
+
+// A download while the machine is enabled would restart the board under
+// it: refused, and once the user has disabled the machine it runs.
+TEST_F(PluginFirmware, ADownloadWaitsForTheMachineToBeDisabled) {
+    auto board = OlderBoard();
+    ASSERT_EQ(entry.load(7), 0);
+    loaded = true;
+    core->sim.AddPlugin(7, "VEXL-Zentrel-USB", entry.msg, entry.asyncMsg);
+    ASSERT_EQ(entry.init(0, 7), 0);
+    ASSERT_EQ(WaitForWindow(kUpdateWindow, 10000, true), "");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            core->api.mcCntlEnable(0, 1);
+            return WaitFor([&] { return board->Enabled(); }, 500);
+        },
+        10000))
+        << LogLines("nabl");
+    ASSERT_EQ(Press("alt+d"), "");
+    ASSERT_TRUE(WaitFor([&] { return LogHas("machine enabled, download refused", mark); }));
+    EXPECT_EQ(board->RequestCount(proto::kBOOT), 0u);
+    EXPECT_TRUE(board->Enabled());
+
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return !board->Enabled(); }));
+    ASSERT_EQ(Press("alt+d"), "");
+    ASSERT_TRUE(WaitFor([&] { return Boxes().find(kRestartBox) != std::string::npos; }, 40000))
+        << Boxes();
+    EXPECT_TRUE(RunsVersion(*board, 0, 60, 208));
+    ASSERT_EQ(CloseWithEscape(), "");
+    EXPECT_EQ(entry.cleanup(0), 0);
+    core->sim.RemovePlugins();
+    loaded = false;
+    EXPECT_EQ(entry.unload(), 0);
 }
 
 TEST_F(PluginFirmware, AShutDownDuringADownloadStopsItCleanly) {

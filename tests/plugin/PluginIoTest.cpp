@@ -63,9 +63,15 @@ TEST_F(PluginIo, AConfigurationErrorRefusesTheEnable) {
 }
 
 TEST_F(PluginIo, DisablingAfterAnEnableRequestsTheStopSynchronisationOnce) {
+    MapInProfile(164, "EStop");
     Start();
     Configure();
+    // The motion device's positions are the ones to synchronise.
+    const uint32_t windows = board->ConfigWindows();
+    ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > windows; }));
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }));
     ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
     EXPECT_EQ(Count("MSG_ENABLE(0) requesting pos sync on stop"), 1);
     EXPECT_EQ(entry.msg(0, MSG_ENABLE, 0, 0), 0);

@@ -54,6 +54,13 @@ TEST_F(PluginInHost, RunsTwoInstancesThroughTheirLifeAndLoadsAgain) {
         EXPECT_EQ(entry.diag(1), 0);
 
         EXPECT_EQ(entry.cleanup(1), 0);
+        int diagnostics = 0;
+        for (int32_t i = mark; i < core->sim.LogCount(); ++i) {
+            int32_t inst;
+            diagnostics += SimCoreLogText(core->sim, i, &inst).find("Plugin Diagnostics dialog") !=
+                           std::string::npos;
+        }
+        EXPECT_EQ(diagnostics, 1) << "the diagnostics request is logged once";
         EXPECT_EQ(entry.cleanup(0), 0);
         EXPECT_EQ(entry.cleanup(0), -1) << "a slot cleaned up twice";
         EXPECT_EQ(entry.unload(), 0);

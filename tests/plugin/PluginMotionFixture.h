@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "PluginIoFixture.h"
 
@@ -18,8 +19,8 @@ protected:
         const uint32_t windows = board->ConfigWindows();
         ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
         // The motors' fields reach the board with the motion device; the
-        // enable waits until that configuration is through (an enable in
-        // its middle is refused).
+        // enable follows that configuration (one in its middle is held until
+        // it is through).
         ASSERT_TRUE(WaitFor([&] {
             boardsim::BoardCfgView cfg = board->LastCfg();
             return cfg.received && proto::GetI32(cfg.bytes.data() + 24) == 400000 &&
@@ -27,9 +28,29 @@ protected:
         })) << "configured again with the motors";
         Enable();
     }
+    // Enabled as the host and the board both see it.
     void Enable() {
         ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-        ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }));
+        ASSERT_TRUE(WaitFor([&] {
+            int32_t host = 0;
+            core->api.mcCntlIsEnabled(0, &host);
+            return host == 1 && board->Enabled();
+        })) << LogSince(mark);
+    }
+    // After a fault that disabled: enabled again, as a user would, until
+    // host and board stay on (a poll that left before the enable may still
+    // carry the fault and turn the machine off once more).
+    bool EnableAgain() {
+        bool on = false;
+        for (int attempt = 0; attempt < 5 && !on; ++attempt) {
+            core->api.mcCntlEnable(0, 1);
+            WaitFor([&] { return board->Enabled(); }, 2000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int32_t host = 0;
+            core->api.mcCntlIsEnabled(0, &host);
+            on = host == 1 && board->Enabled();
+        }
+        return on;
     }
     int32_t Gcode(const std::string& line) {
         char error[256] = "";
@@ -41,7 +62,8 @@ protected:
     bool WaitStill(int timeoutMs = 20000) {
         if (core->sim.WaitIdle(0, timeoutMs) != 0)
             return false;
-        return WaitFor([&] { return board->DeviceStopped() && board->QueueDepth() == 0; }, timeoutMs);
+        return WaitFor([&] { return board->DeviceStopped() && board->QueueDepth() == 0; },
+                       timeoutMs);
     }
     std::array<int32_t, 4> PlannerSteps() {
         double counts[4] = {};
@@ -55,11 +77,12 @@ protected:
     void ExpectBoardAtPlanner(const char* when) {
         ASSERT_TRUE(WaitStill()) << when;
         EXPECT_TRUE(WaitFor([&] { return board->Positions() == PlannerSteps(); }, 3000))
-            << when << ": board " << Text(board->Positions()) << ", planner " << Text(PlannerSteps());
+            << when << ": board " << Text(board->Positions()) << ", planner "
+            << Text(PlannerSteps());
     }
     static std::string Text(const std::array<int32_t, 4>& p) {
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
-               std::to_string(p[3]);
+        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) +
+               "," + std::to_string(p[3]);
     }
     int32_t gcodeLine = 0;
 };

@@ -163,18 +163,8 @@ TEST_P(PluginMotionFault, TheMachineStopsRecoversAndRunsAgain) {
     EXPECT_LT(board->Positions()[0], 30000) << "the move did not finish";
 
     // The board ran dry while the link was down and holds its underrun error
-    // until it is enabled again; a poll that left before the enable may still
-    // show it and turn the machine off once more, as it would for a user.
-    bool on = false;
-    for (int attempt = 0; attempt < 3 && !on; ++attempt) {
-        core->api.mcCntlEnable(0, 1);
-        WaitFor([&] { return board->Enabled(); }, 2000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int32_t host = 0;
-        core->api.mcCntlIsEnabled(0, &host);
-        on = host == 1 && board->Enabled();
-    }
-    ASSERT_TRUE(on) << "enabled again";
+    // until it is enabled again.
+    ASSERT_TRUE(EnableAgain()) << "enabled again";
     Gcode("G1 X2 Y2");
     ExpectBoardAtPlanner("after the recovery");
     EXPECT_EQ(board->Positions()[0], 2000);
@@ -257,8 +247,8 @@ TEST_F(PluginMotion, ASynchronousOutputSwitchesAtItsSample) {
 namespace {
 
 // The board ends a configuration disabled: an enable that arrives in the
-// middle of one is refused with a word for the user, not lost.
-TEST_F(PluginMotion, AnEnableDuringAConfigurationIsRefusedNotLost) {
+// middle of one is held and carried out once the configuration is through.
+TEST_F(PluginMotion, AnEnableDuringAConfigurationIsCarriedOutOnceItIsThrough) {
     MapInProfile(164, "EStop");
     Start();
     Configure();
@@ -267,19 +257,72 @@ TEST_F(PluginMotion, AnEnableDuringAConfigurationIsRefusedNotLost) {
     slow.count = 4;
     slow.param = 300;
     const int before = Count("Updating I/O config");
+    const int windowsEnded = Count("Cmd PktTimeout Not OK");
     ASSERT_EQ(board->InjectFault(slow), 0);
     ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
     ASSERT_TRUE(WaitFor([&] { return Count("Updating I/O config") > before; }));
     ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
-    EXPECT_TRUE(WaitFor([&] { return LastErrors("VEXL: Device is being configured, enable again") == 1; }))
+    EXPECT_TRUE(WaitFor([&] { return Count("MSG_ENABLE(1) during device configuration") == 1; }))
         << LogSince(mark);
+    ASSERT_TRUE(WaitFor([&] { return board->Enabled(); }, 10000)) << LogSince(mark);
+    EXPECT_GT(Count("Cmd PktTimeout Not OK"), windowsEnded) << "enabled after the configuration";
+    EXPECT_EQ(Count("carrying out the held MSG_ENABLE(1)"), 1);
+    EXPECT_EQ(LastErrorsWith("enable again"), 0);
     int32_t enabled = -1;
     core->api.mcCntlIsEnabled(0, &enabled);
-    EXPECT_EQ(enabled, 0) << "host and board agree: both off";
-    ASSERT_TRUE(WaitFor([&] { return Count("Cmd PktTimeout Not OK") >= 2; }, 10000));
+    EXPECT_EQ(enabled, 1) << "host and board agree: both on";
+    Gcode("G21 G90 G1 X2 F1200");
+    ExpectBoardAtPlanner("after the held enable");
+    EXPECT_EQ(board->Positions()[0], 2000);
+}
+
+// An enable refused (a configuration error) marked nothing enabled: its
+// disable takes no positions from the board, and no box asks to home.
+TEST_F(PluginMotion, ARefusedEnableSynchronisesNothing) {
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleSpeedMode", "PWM");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindlePin", "Output2");
+    core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", "SpindleRPMMode", "3");
+    MapInProfile(164, "EStop");
+    Start();
+    Configure();
+    const uint32_t windows = board->ConfigWindows();
+    ASSERT_EQ(core->sim.StartMotionDevice(0), 0);
+    ASSERT_TRUE(WaitFor([&] { return board->ConfigWindows() > windows; }));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 1), 0);
+    EXPECT_TRUE(WaitFor(
+        [&] { return LastErrors("VEXL: Zentrelconfiguration error, Mach disabled") == 1; }));
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    ASSERT_EQ(core->sim.WaitIdle(0, 5000), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Count("requesting pos sync on stop"), 0) << LogSince(mark);
+    EXPECT_EQ(Count("dev stop pos sync"), 0);
+    EXPECT_EQ(Boxes().find("unable to synchronize"), std::string::npos);
+    EXPECT_FALSE(board->Enabled());
+    // The plug-in writes its settings when it stops: the next tests start without these.
+    started = false;
+    EXPECT_EQ(entry.cleanup(0), 0);
+    core->sim.RemovePlugins();
+    EXPECT_EQ(entry.unload(), 0);
+    for (const char* key : {"SpindleSpeedMode", "SpindlePin", "SpindleRPMMode"})
+        core->api.mcProfileWriteString(0, "VEXL-Zentrel-USB", key, "");
+}
+
+// Beside another motion controller (I/O only) a disable leaves the host's
+// planner and positions alone, and the board's counters too.
+TEST_F(PluginMotion, WithoutTheMotionDeviceADisableSynchronisesNothing) {
+    MapInProfile(164, "EStop");
+    Start();
+    Configure();
     Enable();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(board->Enabled());
+    ASSERT_EQ(core->api.mcCntlEnable(0, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return !board->Enabled(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Count("requesting pos sync on stop"), 0) << LogSince(mark);
+    EXPECT_EQ(Count("dev stop pos sync"), 0);
+    Enable();
+    int32_t enabled = -1;
+    core->api.mcCntlIsEnabled(0, &enabled);
+    EXPECT_EQ(enabled, 1);
 }
 
 }  // namespace

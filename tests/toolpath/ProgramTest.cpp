@@ -72,7 +72,7 @@ TEST_F(ToolpathProgram, WritesThePictureAndPrintsTheSummary) {
                        "m2 planner 0 board 0 diff 0\n"
                        "m3 planner 0 board 0 diff 0\n"
                        "t = 0: each stream's first motion of m0/m1 (planner 0.005 s, board 0.02 "
-                       "s into its file)\n"
+                       "s into its file); each board move starts with the planner's\n"
                        "picture: " +
                            (dir_ / "plot.png") + "\n");
 

@@ -3,7 +3,10 @@
 // alignment of the two streams and the idle gaps the recorder leaves out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "PathSummary.h"
 #include "ToolpathFixtures.h"
@@ -101,7 +104,7 @@ TEST_F(SmallPair, AlignsEachStreamAtItsFirstMotion) {
     }
     EXPECT_EQ(AlignmentCaption(summary),
               "t = 0: each stream's first motion of m0/m1 (planner 0.003 s, board 0.101 s into its "
-              "file)");
+              "file); each board move starts with the planner's");
 }
 
 TEST_F(SmallPair, OtherMotorsGiveTheirOwnSpeedAndAlignment) {
@@ -109,6 +112,97 @@ TEST_F(SmallPair, OtherMotorsGiveTheirOwnSpeedAndAlignment) {
     const PathSummary summary = Summarize(planner_, board_, MotorPair{2, 1});
     EXPECT_NEAR(PeakSpeed(summary.plannerSpeed), 4000, 1e-6);
     EXPECT_NEAR(PeakSpeed(summary.boardSpeed), 4000, 1e-6);
+}
+
+namespace {
+
+// A run of moves along X, each `length` ms at 10 steps a millisecond, with
+// its own move id; before each the planner stands plannerPause[k] samples
+// and the board runs no entry for boardPause[k] ms (both recorders leave
+// those out), and the board may run on for boardTail[k] entries past the
+// planner's samples (a ramp after an underrun).
+struct MoveRun {
+    std::vector<int> plannerPause, boardPause, boardTail;
+    int length = 20;
+};
+
+std::pair<std::string, std::string> MoveRunTexts(const MoveRun& run) {
+    std::string planner = tptest::PlannerHeader(2), board = tptest::kBoardHeader;
+    int plannerMs = 0, x = 0, boardX = 0;
+    int64_t boardMs = 500; // the board's record started long before
+    char line[128];
+    for (size_t k = 0; k < run.plannerPause.size(); ++k) {
+        const int id = int(k) + 1;
+        // The planner's standing sample before the move, then its gap.
+        std::snprintf(line, sizeof line, "%.3f\t-1\t%d\t1\t%d\t0\t0\n", plannerMs / 1000.0, id - 1,
+                      x);
+        planner += line;
+        plannerMs += 1 + run.plannerPause[k];
+        boardMs += run.boardPause[k];
+        for (int i = 0; i < run.length; ++i) {
+            x += 10;
+            std::snprintf(line, sizeof line, "%.3f\t1\t%d\t1\t%d\t0\t0\n", plannerMs / 1000.0, id,
+                          x);
+            planner += line;
+            ++plannerMs;
+        }
+        for (int i = 0; i < run.length + run.boardTail[k]; ++i) {
+            boardX += 10;
+            board += std::to_string(++boardMs) + "\t" + std::to_string(id) + "\t1\t10\t0\t0\t0\t" +
+                     std::to_string(boardX) + "\t0\t0\t0\n";
+        }
+    }
+    return {planner, board};
+}
+
+} // namespace
+
+TEST(SpeedSeries, EachBoardMoveStartsWhereThePlannerStartedIt) {
+    struct Case {
+        const char* what;
+        MoveRun run;
+        std::vector<double> lateMs; // the board's start of each move after the planner's
+    };
+    const Case cases[] = {
+        {"the board waits longer before each later move",
+         {{0, 30, 5}, {3, 80, 40}, {0, 0, 0}},
+         {0, 0, 0}},
+        {"the board waits less", {{2, 200, 90}, {0, 7, 1}, {0, 0, 0}}, {0, 0, 0}},
+        {"the board runs on into the planner's pause",
+         {{0, 10, 10}, {0, 10, 10}, {0, 8, 0}},
+         {0, 0, 0}},
+        // 25 entries past the planner's last sample of move 2, which started
+        // move 3 12 ms after it: the board's move 3 keeps its 11 ms from its
+        // own last entry, 24 ms after the planner's start.
+        {"the board runs on past the planner's next start",
+         {{0, 10, 10}, {0, 10, 10}, {0, 25, 0}},
+         {0, 0, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [plannerText, boardText] = MoveRunTexts(c.run);
+        const PathSummary summary =
+            Summarize(Planner(plannerText), Board(boardText), MotorPair{0, 1});
+        ASSERT_TRUE(summary.boardSpeed.onPlanner);
+        // Where each move starts on the planner's axis: its first moving point.
+        std::vector<double> plannerStarts, boardStarts;
+        for (const auto& [series, starts] : {std::pair{&summary.plannerSpeed, &plannerStarts},
+                                             {&summary.boardSpeed, &boardStarts}}) {
+            double last = -1e9;
+            for (size_t i = 0; i < series->points.size(); ++i) {
+                const SpeedPoint& p = series->points[i];
+                EXPECT_GE(p.t, last) << "time goes back at point " << i;
+                if (p.speed > 0 && (i == 0 || series->points[i - 1].speed == 0))
+                    starts->push_back(p.t);
+                last = p.t;
+            }
+        }
+        ASSERT_EQ(plannerStarts.size(), 3u);
+        ASSERT_EQ(boardStarts.size(), plannerStarts.size());
+        for (size_t k = 0; k < plannerStarts.size(); ++k)
+            EXPECT_NEAR(boardStarts[k], plannerStarts[k] + c.lateMs[k] / 1000, 1e-9)
+                << "move " << k + 1;
+    }
 }
 
 TEST(SpeedSeries, IdleGapsAreStillnessNotSlowMotion) {

@@ -109,6 +109,33 @@ TEST_F(DeviceWindowsTest, StatusButtonBringsTheFittingWindow) {
     }
 }
 
+// The Device Info page shows the link's health; "Save Incident Report"
+// writes the user's report and names the file; without the tools (no
+// controller behind the window) the button cannot be pressed.
+TEST_F(DeviceWindowsTest, SaveIncidentReportWritesOneAndNamesIt) {
+    DiagnosticsDialog* bare = OpenDiagnostics(3, true);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->IncidentButton()->GetLabel(), "Save Incident Report");
+    EXPECT_FALSE(bare->IncidentButton()->IsEnabled());
+
+    int saved = 0;
+    windows->SetDiagnosticsTools(
+        [] { return std::string("Round trip (last 10 s): p50 1.05 ms"); },
+        [&saved] {
+            ++saved;
+            return std::string("./Profiles/Default/VEXL-incident-20261215-011523.456.txt");
+        });
+    DiagnosticsDialog* diag = OpenDiagnostics(3, true);
+    ASSERT_NE(diag, nullptr);
+    EXPECT_EQ(diag->LinkHealthLabel()->GetLabel(), "Round trip (last 10 s): p50 1.05 ms");
+    ASSERT_TRUE(diag->IncidentButton()->IsEnabled());
+    Click(diag->IncidentButton());
+    EXPECT_EQ(saved, 1);
+    EXPECT_NE(diag->FindWindowByLabel(
+                  "Written: ./Profiles/Default/VEXL-incident-20261215-011523.456.txt"),
+              nullptr);
+}
+
 // Each request is a new window; OK closes only its own.
 TEST_F(DeviceWindowsTest, EachDiagnosticsRequestOpensItsOwnWindow) {
     DiagnosticsDialog* first = OpenDiagnostics(0, true);

@@ -146,6 +146,52 @@ TEST_F(FirmwareUpdateTest, RefusedStartLeavesTheWindowIdle) {
     EXPECT_FALSE(dialog->Polling());
 }
 
+// The machine is enabled: the refusal says why.
+TEST_F(FirmwareUpdateTest, ARefusalWhileEnabledSaysWhy) {
+    played->startResult = 12;
+    Click(dialog->DownloadButton());
+    EXPECT_EQ(Log(), "Could not start firmware download\nError 12 Command not allowed\nThe machine is "
+                     "enabled: disable it first, the device restarts during the download\n");
+    EXPECT_EQ(Buttons(), "101");
+    EXPECT_FALSE(dialog->Polling());
+}
+
+// Return starts a download (the focus itself: the plug-in's test).
+TEST_F(FirmwareUpdateTest, DownloadIsTheDefaultButton) {
+    EXPECT_EQ(dialog->GetDefaultItem(), dialog->DownloadButton());
+}
+
+// After a stop or a failure the thread goes on bringing the link back: what
+// it says then reaches the log until it has ended, and only then is it
+// waited for.
+TEST_F(FirmwareUpdateTest, LinesAfterTheEndAreShownUntilTheThreadEnds) {
+    for (int status : {9, 10}) {
+        SCOPED_TRACE(status);
+        TearDown();
+        played = std::make_shared<PlayedDownload>();
+        SetUp();
+        StartDownload();
+        played->running = true;
+        played->status = status;
+        PumpEvents(150);
+        EXPECT_EQ(dialog->CancelButton()->GetLabel(), "Exit");
+        EXPECT_EQ(Buttons(), "001");
+        EXPECT_EQ(played->joins, 0);
+        played->pending = "Reconnecting to the device\n";
+        PumpEvents(150);
+        played->pending = "Device reconnected, device type 131 (VEXL-168 Boot Loader)\n";
+        played->running = false;
+        PumpEvents(150);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Reconnecting to the device\nDevice reconnected, device type 131 "
+                           "(VEXL-168 Boot Loader)\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_FALSE(dialog->Polling());
+        EXPECT_EQ(played->joins, 1);
+    }
+}
+
 // The timer runs the ticks by itself, 50 ms apart, until the download ends.
 TEST_F(FirmwareUpdateTest, RunningDownloadIsPolledByTheTimer) {
     StartDownload();

@@ -16,6 +16,7 @@ struct PlayedDownload {
     int status = 0;
     std::string pending;
     bool thread = false;
+    bool running = false; // the thread has not ended (after its final status)
     int starts = 0;
     int stopRequests = 0;
     int joins = 0;
@@ -42,6 +43,7 @@ public:
         m_state->thread = false;
     }
     bool ThreadExists() override { return m_state->thread; }
+    bool ThreadRunning() override { return m_state->thread && m_state->running; }
     int Progress() override { return m_state->progress; }
     int Status() override { return m_state->status; }
     std::string TakeMessages() override {

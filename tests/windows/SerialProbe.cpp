@@ -1,13 +1,15 @@
 // The Windows platform layer alone, without the toolkit or the device layer:
 // the COM name through QueryDosDevice, the serial port against the board
-// stand-in (raw framed requests, the wait's bound, a dropped reply and the
-// next exchange), the error texts and the periodic timer at 15 ms.
-//   windows_serial_probe COMn
+// stand-in (an exclusive open, raw framed requests, the wait's bound, a
+// dropped reply and the next exchange), the error texts and the periodic
+// timer at 15 ms (its period's p50, p99, max and overruns).
+//   windows_serial_probe COMn [--timer-seconds N]
 // Prints one PASS or FAIL line per check and "RESULT: N passed, N failed";
 // prints "DROP-NOW" when the driving script is to drop the board's next reply.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -87,9 +89,10 @@ void TimerStatistics(int seconds) {
     for (double p : periods)
         sum += p;
     std::sort(periods.begin(), periods.end());
-    std::printf("timer: %zu ticks: period mean %.3f ms, min %.3f, p99 %.3f, max %.3f, "
+    std::printf("timer: %zu ticks: period mean %.3f ms, min %.3f, p50 %.3f, p99 %.3f, max %.3f, "
                 "overruns %" PRIu64 "\n",
                 ticks.size(), sum / double(periods.size()), periods.front(),
+                periods[size_t(double(periods.size() - 1) * 0.5)],
                 periods[size_t(double(periods.size() - 1) * 0.99)], periods.back(),
                 timer.Overruns());
 }
@@ -98,9 +101,12 @@ void TimerStatistics(int seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMn\n", argv[0]);
+        std::fprintf(stderr, "usage: %s COMn [--timer-seconds N]\n", argv[0]);
         return 2;
     }
+    int timerSeconds = 3;
+    if (argc >= 4 && std::strcmp(argv[2], "--timer-seconds") == 0)
+        timerSeconds = std::clamp(std::atoi(argv[3]), 1, 600);
     const std::string name = argv[1];
     platform::ComNameRegistry registry;
     const std::string device = registry.QueryDevice(name);
@@ -115,15 +121,27 @@ int main(int argc, char** argv) {
     rc = port.Configure(115200, 8, platform::Parity::None, 1);
     Check(rc == 0, "115200 8N1 (" + platform::SystemErrorText(rc) + ")");
     Check(port.Configure(12345, 8, platform::Parity::None, 1) != 0, "an odd baud rate refused");
+    {
+        // Windows opens a COM port for one handle at a time (access denied for
+        // the second); Wine lets a second handle open it. Said, not checked.
+        platform::SerialPort second;
+        const int again = second.Open(registry.DevicePath(name).c_str());
+        const std::string said =
+            again == 0 ? "allowed (not exclusive: Wine)"
+                       : "refused, exclusive (" + platform::SystemErrorText(again) + ")";
+        std::printf("second open while open: %s\n", said.c_str());
+    }
 
     int64_t start = platform::MonotonicNs();
     const int idle = port.WaitReadable(200);
     const double idleMs = MsSince(start);
     std::printf("idle wait: %d after %.1f ms\n", idle, idleMs);
-    Check(idle == 0 && idleMs >= 195 && idleMs < 400, "a wait with nothing to read ends at its limit");
+    Check(idle == 0 && idleMs >= 195 && idleMs < 400,
+          "a wait with nothing to read ends at its limit");
     uint8_t none[8];
     size_t got = 99;
-    Check(port.Read(none, sizeof none, &got) == 0 && got == 0, "a read with nothing there returns at once");
+    Check(port.Read(none, sizeof none, &got) == 0 && got == 0,
+          "a read with nothing there returns at once");
 
     std::vector<uint8_t> reply;
     start = platform::MonotonicNs();
@@ -142,8 +160,9 @@ int main(int argc, char** argv) {
 
     Check(port.Close() == 0, "close");
     std::printf("texts: ENOENT '%s', ETIMEDOUT '%s', resolver '%s'\n",
-                platform::SystemErrorText(ENOENT).c_str(), platform::SystemErrorText(ETIMEDOUT).c_str(),
+                platform::SystemErrorText(ENOENT).c_str(),
+                platform::SystemErrorText(ETIMEDOUT).c_str(),
                 platform::SystemErrorText(-11001).c_str());
-    TimerStatistics(3);
+    TimerStatistics(timerSeconds);
     return checklines::Finish();
 }

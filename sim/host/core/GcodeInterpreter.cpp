@@ -1,5 +1,7 @@
 #include "GcodeInterpreter.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -108,6 +110,40 @@ bool Tokenise(std::string_view line, std::vector<Word>* words, std::string* erro
     return true;
 }
 
+// The modal groups of the G codes we know (in tenths) and the first word of
+// each that a line gave.
+class ModalWords {
+public:
+    // False, with the error, when g's group already has a word on this line.
+    bool Claim(int32_t g, std::string* error) {
+        for (Group& group : groups_) {
+            if (std::find(group.codes.begin(), group.codes.end(), g) == group.codes.end())
+                continue;
+            if (group.seen >= 0) {
+                *error = std::string("two ") + group.what + " on one line (G" +
+                         Number(group.seen / 10.0) + " G" + Number(g / 10.0) + ")";
+                return false;
+            }
+            group.seen = g;
+        }
+        return true;
+    }
+
+private:
+    struct Group {
+        const char* what;
+        std::vector<int32_t> codes;
+        int32_t seen = -1;
+    };
+    std::array<Group, 5> groups_{{
+        {"motion commands", {0, 10, 20, 30, 310, 311, 312, 313, 330}},
+        {"planes", {170, 180, 190}},
+        {"unit modes", {200, 210}},
+        {"path modes", {610, 640}},
+        {"distance modes", {900, 910}},
+    }};
+};
+
 } // namespace
 
 void GcodeInterpreter::Reset(const AxisVector& position, bool machineInches) {
@@ -193,15 +229,18 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
     bool dwell = false;
     bool pathMode = false;
     int32_t probe = -1;
-    int32_t motionCodes = 0;
+    // A line sets each modal state once: of two words of one group neither
+    // may silently win.
+    ModalWords modal;
     for (int32_t g : gCodes) {
+        if (!modal.Claim(g, error))
+            return false;
         switch (g) {
         case 0:
         case 10:
         case 20:
         case 30:
             next.motion_ = g / 10;
-            ++motionCodes;
             break;
         case 40:
             dwell = true;
@@ -220,7 +259,6 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
             break;
         case 330:
             next.motion_ = 33;
-            ++motionCodes;
             break;
         case 610:
             next.exactStop_ = true;
@@ -240,16 +278,11 @@ bool GcodeInterpreter::Execute(std::string_view line, int32_t lineNumber,
         case 312:
         case 313:
             probe = g - 310;
-            ++motionCodes;
             break;
         default:
             *error = "unsupported G" + Number(g / 10.0);
             return false;
         }
-    }
-    if (motionCodes > 1) {
-        *error = "two motion commands on one line";
-        return false;
     }
     if (pathMode) {
         const double p = args.count('P') != 0 ? args['P'] : 0.0;

@@ -3,8 +3,9 @@
 // velocity, P the corner tolerance) G90 G91 G31 (probe, G31.1..G31.3 for
 // probes 1..3), G33 (a thread along Z, K the pitch, at the spindle's speed),
 // F, M3 M4 M5 with S, M62/M63 P (output on/off with the next move), M2 M30
-// (end: the modal state back to its defaults). Pure: a line in, planner
-// items and host actions out, or an error (printable) and no change of state.
+// (end: the modal state back to its defaults). Two words of one modal group
+// on a line refuse it. Pure: a line in, planner items and host actions out,
+// or an error (printable) and no change of state.
 #pragma once
 
 #include <map>

@@ -132,6 +132,7 @@ struct InstanceState {
     int32_t nextEventId = 1;
     uint64_t barrierSeq = 0;
     bool probeTouched = false;
+    uint32_t probeCompletes = 0; // mcMotionSetProbeComplete calls
     std::array<double, kMcMaxMotors> pushedPos{};
     uint32_t pushedMask = 0;
     uint64_t samples = 0;

@@ -122,6 +122,7 @@ EXPORT int32_t mcMotionSetProbePos(MINSTANCE inst, int32_t motor, double counts)
 
 EXPORT int32_t mcMotionSetProbeComplete(MINSTANCE inst) {
     return WithInstance(inst, [&](InstanceState& s, int32_t index, Outbox& out) -> int32_t {
+        ++s.probeCompletes;
         s.planner.EndProbeMove();
         // The machine is where the device says it stopped: the host goes on
         // from the positions pushed with mcMotionSetPos.

@@ -43,6 +43,13 @@ bool Planner::Blendable(const Queued& q) const {
     return q.isBlock && IsProgramMove(q.item) && !q.item.exactStop && q.block.path.length > 0.0;
 }
 
+// A program move to where the plan already ends (a repeated point, common in
+// CAM output) has nothing to run; queued, it would bring the path to rest
+// there. One that switches outputs keeps its place: they go out at that point.
+bool Planner::RepeatedPoint(const Queued& q) const {
+    return IsProgramMove(q.item) && q.block.path.length == 0.0 && q.item.syncQueue < 0;
+}
+
 PathSegment Planner::PathOf(const PlanItem& item) const {
     const AxisVector start = PlanEnd();
     AxisVector end = item.relative ? start : item.target;
@@ -93,6 +100,10 @@ int32_t Planner::Queue(PlanItem item) {
         q.isBlock = true;
         q.block.path = PathOf(item);
         q.block.feed = item.feed > 0.0 ? item.feed : 0.0;
+        if (RepeatedPoint(q)) {
+            ++movesDone_;
+            return id;
+        }
     }
     if (!RoundCorner(q))
         Append(std::move(q));

@@ -5,8 +5,9 @@
 // Program moves (lines, rapids, arcs) are planned ahead: consecutive moves
 // in constant-velocity mode (G64) run into one another without stopping,
 // each turn as fast as every axis's acceleration allows; G61 stops at the
-// end of a move. Speeds stay within each motor's velocity and acceleration,
-// also when a feed hold or a stop brakes the path. After motion, and before
+// end of a move; a move to the point where the plan already ends is skipped,
+// so it stops nothing. Speeds stay within each motor's velocity and
+// acceleration, also when a feed hold or a stop brakes the path. After motion, and before
 // any event, the planner asks to be told that the moved motors have stopped
 // and holds further work until each one is answered.
 // Pure state: the caller locks, and handles the events it returns.
@@ -128,6 +129,7 @@ private:
     static bool NeedsStopFirst(const PlanItem& item);
     static bool IsProgramMove(const PlanItem& item);
     bool Blendable(const Queued& q) const;
+    bool RepeatedPoint(const Queued& q) const;
     void Recap(Block& block) const;
     void Append(Queued q);
     bool RoundCorner(Queued& q);

@@ -302,6 +302,18 @@ int32_t simCore_PlannerCounts(int32_t inst, double* counts, int32_t count) {
     });
 }
 
+int32_t simCore_ProbeTouch(int32_t inst, double* counts, int32_t count, int32_t* completes) {
+    return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {
+        if (counts == nullptr || count < 0 || count > kMcMaxMotors)
+            return kMcInvalidArg;
+        for (int32_t m = 0; m < count; ++m)
+            counts[m] = s.motors[size_t(m)].probePos;
+        if (completes != nullptr)
+            *completes = int32_t(s.probeCompletes);
+        return s.probeTouched ? 1 : 0;
+    });
+}
+
 int32_t simCore_RecordSamples(int32_t inst, const char* path) {
     const std::string file = boundedtext::TakeIn(path, 1024);
     return Locked(inst, [&](InstanceState& s, int32_t, Outbox&) -> int32_t {

@@ -28,40 +28,41 @@ enum class JobVerb {
     ExpectBox,       // expect-box TEXT
     Screenshot,      // screenshot PATH
     // The machine (JobMachineVerbs.cpp parses these).
-    Enable,          // enable INST
-    Disable,         // disable INST
-    MotionStart,     // start INST
-    MotionStop,      // stop INST
-    ConfigStart,     // config-start INST
-    ConfigEnd,       // config-end INST
-    Gcode,           // gcode INST LINE
-    GcodeFile,       // gcode-file INST FILE
-    Jog,             // jog INST AXIS +|- [DIST [PERCENT]]
-    JogStop,         // jog-stop INST AXIS
-    Home,            // home INST [AXIS]
-    Spindle,         // spindle INST RPM [cw|ccw] | spindle INST off
-    Input,           // input INST DEVICE IO 0|1
-    Signal,          // signal INST SIGNAL 0|1
-    Wait,            // wait INST [MS]
-    ExpectPosition,  // expect-position INST AXIS VALUE [TOLERANCE]
-    ExpectSignal,    // expect-signal INST SIGNAL 0|1 [MS]
-    ExpectHomeOrder, // expect-home-order INST AXIS...
+    Enable,           // enable INST
+    Disable,          // disable INST
+    MotionStart,      // start INST
+    MotionStop,       // stop INST
+    ConfigStart,      // config-start INST
+    ConfigEnd,        // config-end INST
+    Gcode,            // gcode INST LINE
+    GcodeFile,        // gcode-file INST FILE
+    Jog,              // jog INST AXIS +|- [DIST [PERCENT]]
+    JogStop,          // jog-stop INST AXIS
+    Home,             // home INST [AXIS]
+    Spindle,          // spindle INST RPM [cw|ccw] | spindle INST off
+    Input,            // input INST DEVICE IO 0|1
+    Signal,           // signal INST SIGNAL 0|1
+    Wait,             // wait INST [MS]
+    ExpectPosition,   // expect-position INST AXIS VALUE [TOLERANCE]
+    ExpectSignal,     // expect-signal INST SIGNAL 0|1 [MS]
+    ExpectHomeOrder,  // expect-home-order INST AXIS...
     ExpectSpindleRpm, // expect-spindle-rpm INST RPM TOLERANCE [MS]: the RPM the host shows
-    StopExecution,   // stop-execution INST
-    CycleStop,       // cycle-stop INST
-    FeedHold,        // feed-hold INST on|off
-    Package,         // package INST
-    Record,          // record INST FILE|off
+    StopExecution,    // stop-execution INST
+    CycleStop,        // cycle-stop INST
+    FeedHold,         // feed-hold INST on|off
+    Package,          // package INST
+    Record,           // record INST FILE|off
     // A board stand-in's control socket (JobBoardVerbs.cpp parses these).
-    Board,          // board SOCKET COMMAND...
-    ExpectBoard,    // expect-board SOCKET KEY VALUE [MS]
-    ExpectBoardBit, // expect-board-bit SOCKET KEY MASK 0|1 [MS]
+    Board,                // board SOCKET COMMAND...
+    ExpectBoard,          // expect-board SOCKET KEY VALUE [MS]
+    ExpectBoardBit,       // expect-board-bit SOCKET KEY MASK 0|1 [MS]
     ExpectBoardAtPlanner, // expect-board-at-planner SOCKET INST [MS]
     MotionReport,         // motion-report SOCKET INST
     // The plug-in's windows on the X display (JobWindowVerbs.cpp parses these).
     ExpectWindow,   // expect-window "TITLE" [MS]
     ExpectNoWindow, // expect-no-window "TITLE" [MS]
     PressKey,       // press-key "TITLE" KEYS
+    ExpectPixel,    // expect-pixel "TITLE" X Y RRGGBB [TOLERANCE]
 };
 
 struct JobCommand {
@@ -78,7 +79,7 @@ struct JobCommand {
     double value2 = 0.0;  // percent, tolerance
     std::string text2;    // the I/O of `input`; the board's command line or status key
     std::string expected; // expect-board: the value
-    uint64_t mask = 0;    // expect-board-bit: the bits
+    uint64_t mask = 0;    // expect-board-bit: the bits; expect-pixel: the colour 0xRRGGBB
     int32_t withinMs = 0; // checks that wait: how long they may
 };
 
@@ -117,7 +118,8 @@ std::string ParseBoardArguments(const std::vector<std::string_view>& words, std:
 bool BoardVerbOf(std::string_view word, JobVerb* verb);
 
 // The window commands' arguments: the title goes to text, the keys to
-// text2, the wait to withinMs. `rest` is the line after the verb.
+// text2, the wait to withinMs; a pixel's place to p1 and p2, its colour to
+// mask and the tolerance to number. `rest` is the line after the verb.
 std::string ParseWindowArguments(std::string_view rest, JobCommand* command);
 bool WindowVerbOf(std::string_view word, JobVerb* verb);
 

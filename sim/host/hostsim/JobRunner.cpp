@@ -99,6 +99,7 @@ bool JobRunner::Execute(const NumberedCommand& numbered) {
     case JobVerb::ExpectWindow:
     case JobVerb::ExpectNoWindow:
     case JobVerb::PressKey:
+    case JobVerb::ExpectPixel:
         return ExecuteWindow(numbered);
     default:
         if (!IsEntryPointCall(command.verb))

@@ -1,5 +1,6 @@
 // The job language's window commands: a user at the keyboard of the plug-in's
-// windows. A TITLE is one word or a text in double quotes.
+// windows, and what the user sees of them. A TITLE is one word or a text in
+// double quotes.
 #include <string>
 
 #include "JobParser.h"
@@ -16,9 +17,12 @@ constexpr Spelling kWindowVerbs[] = {
     {"expect-window", JobVerb::ExpectWindow},
     {"expect-no-window", JobVerb::ExpectNoWindow},
     {"press-key", JobVerb::PressKey},
+    {"expect-pixel", JobVerb::ExpectPixel},
 };
 
 constexpr size_t kMaxTitleLength = 256;
+constexpr int32_t kMaxPixelOffset = 16383;
+constexpr int32_t kMaxTolerance = 255;
 constexpr int32_t kWindowWaitMs = 5000;
 constexpr int32_t kMaxWindowWaitMs = 60000;
 
@@ -54,7 +58,8 @@ bool TakeTitle(std::string_view* rest, std::string* title) {
     return true;
 }
 
-bool WaitTime(std::string_view text, int32_t* out) {
+// A whole number from 0 to `most`, decimal digits only.
+bool SmallNumber(std::string_view text, int32_t most, int32_t* out) {
     if (text.empty() || text.size() > 5)
         return false;
     int32_t value = 0;
@@ -63,10 +68,57 @@ bool WaitTime(std::string_view text, int32_t* out) {
             return false;
         value = value * 10 + (c - '0');
     }
-    if (value > kMaxWindowWaitMs)
+    if (value > most)
         return false;
     *out = value;
     return true;
+}
+
+bool HexColour(std::string_view text, uint64_t* out) {
+    if (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    if (text.size() != 6)
+        return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        value = value * 16 + uint64_t(digit);
+    }
+    *out = value;
+    return true;
+}
+
+std::string_view TakeWord(std::string_view* rest) {
+    std::string_view s = TrimFront(*rest);
+    size_t end = 0;
+    while (end < s.size() && !IsBlank(s[end]))
+        ++end;
+    *rest = s.substr(end);
+    return s.substr(0, end);
+}
+
+// X Y RRGGBB [TOLERANCE] after the title.
+std::string ParsePixelArguments(std::string_view rest, JobCommand* c) {
+    const std::string usage = "expect-pixel needs \"TITLE\" X Y RRGGBB [TOLERANCE]: X and Y 0 "
+                              "to " +
+                              std::to_string(kMaxPixelOffset) + ", TOLERANCE 0 to " +
+                              std::to_string(kMaxTolerance);
+    if (!SmallNumber(TakeWord(&rest), kMaxPixelOffset, &c->p1) ||
+        !SmallNumber(TakeWord(&rest), kMaxPixelOffset, &c->p2) ||
+        !HexColour(TakeWord(&rest), &c->mask))
+        return usage;
+    c->number = 0;
+    const std::string_view tolerance = TakeWord(&rest);
+    if (!tolerance.empty() && !SmallNumber(tolerance, kMaxTolerance, &c->number))
+        return usage;
+    if (!TrimFront(rest).empty())
+        return usage;
+    return "";
 }
 
 } // namespace
@@ -82,6 +134,13 @@ bool WindowVerbOf(std::string_view word, JobVerb* verb) {
 }
 
 std::string ParseWindowArguments(std::string_view rest, JobCommand* c) {
+    if (c->verb == JobVerb::ExpectPixel) {
+        if (!TakeTitle(&rest, &c->text) || c->text.empty())
+            return ParsePixelArguments("", c);
+        if (c->text.size() > kMaxTitleLength)
+            return "TITLE longer than " + std::to_string(kMaxTitleLength) + " characters";
+        return ParsePixelArguments(rest, c);
+    }
     const bool press = c->verb == JobVerb::PressKey;
     const std::string usage = press ? "press-key needs \"TITLE\" KEYS"
                               : c->verb == JobVerb::ExpectWindow
@@ -104,7 +163,7 @@ std::string ParseWindowArguments(std::string_view rest, JobCommand* c) {
         return "";
     }
     c->withinMs = kWindowWaitMs;
-    if (!rest.empty() && !WaitTime(rest, &c->withinMs))
+    if (!rest.empty() && !SmallNumber(rest, kMaxWindowWaitMs, &c->withinMs))
         return usage;
     return "";
 }

@@ -186,6 +186,25 @@ std::string WaitForWindow(const std::string& title, int32_t withinMs, bool prese
                          std::to_string(withinMs) + " ms";
 }
 
+std::string FindWindowPlace(const std::string& title, int32_t withinMs, WindowPlace* place) {
+    DisplayConnection display;
+    if (display.get() == nullptr)
+        return "no X display";
+    const Window window = AwaitWindow(display.get(), title, withinMs, true);
+    if (window == None)
+        return "no window \"" + title + "\"";
+    IgnoredErrors ignored(display.get());
+    XWindowAttributes attributes;
+    Window child = None;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display.get(), window, &attributes) ||
+        !XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x,
+                               &y, &child))
+        return "the window \"" + title + "\" went away";
+    *place = {x, y, attributes.width, attributes.height};
+    return "";
+}
+
 std::string PressKeys(const std::string& title, const std::vector<KeyChord>& chords,
                       int32_t withinMs) {
     DisplayConnection display;

@@ -92,6 +92,24 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
     return true;
 }
 
+void PrintPacketLog(const PacketLogContents& log, const ProgramOptions& options, std::ostream& out) {
+    if (log.parsedBytes > 0)
+        out << "# packet log of " << log.dateText << ", " << log.records.size()
+            << " records, counter " << log.frequency << "/s\n";
+
+    DirectionInference directions;
+    const LineOptions lineOptions{options.hex};
+    int64_t previous = log.counter;
+    for (const PacketLogRecord& record : log.records) {
+        const Direction direction =
+            directions.Next(record.packet.data(), record.packet.size(),
+                            SecondsBetween(record.counter, previous, log.frequency));
+        if (Selected(options, record.packet))
+            out << RecordLine(record, previous, log.frequency, direction, lineOptions) << '\n';
+        previous = record.counter;
+    }
+}
+
 int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out,
                         std::ostream& err) {
     ProgramOptions options;
@@ -112,21 +130,7 @@ int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out,
         err << "packetlog: " << options.path << ": " << PacketLogParseText(result) << '\n';
         return 1;
     }
-    if (log.parsedBytes > 0)
-        out << "# packet log of " << log.dateText << ", " << log.records.size()
-            << " records, counter " << log.frequency << "/s\n";
-
-    DirectionInference directions;
-    const LineOptions lineOptions{options.hex};
-    int64_t previous = log.counter;
-    for (const PacketLogRecord& record : log.records) {
-        const Direction direction =
-            directions.Next(record.packet.data(), record.packet.size(),
-                            SecondsBetween(record.counter, previous, log.frequency));
-        if (Selected(options, record.packet))
-            out << RecordLine(record, previous, log.frequency, direction, lineOptions) << '\n';
-        previous = record.counter;
-    }
+    PrintPacketLog(log, options, out);
     out.flush();
     if (result != PacketLogParse::Ok) {
         err << "packetlog: " << options.path << ": " << PacketLogParseText(result) << " at byte "

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PacketLogReader.h"
+
 namespace packetlog {
 
 struct ProgramOptions {
@@ -23,6 +25,10 @@ struct ProgramOptions {
 // False, with a message, for a command line that cannot be run.
 bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
                          std::string& error);
+
+// Prints a parsed log as the program does: the title line, then one line
+// per record (those of `only`, or all).
+void PrintPacketLog(const PacketLogContents& log, const ProgramOptions& options, std::ostream& out);
 
 // args without the program name.
 int RunPacketLogProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
