@@ -104,7 +104,7 @@ TEST_F(PluginIncident, BoardThatLostItsPowerWhileUnpluggedIsToldAndReported) {
     StartMachine();
     Gcode("G21 G90 G0 X12 Y7");
     ExpectBoardAtPlanner("at X12 Y7");
-    ASSERT_EQ(board->Positions()[0], 12000);
+    ASSERT_EQ(board->Positions()[0], 12000) << LogSince(mark);
     ASSERT_EQ(board->ClosePort(), 0);
     ASSERT_TRUE(WaitFor([&] { return LastErrorsWith("Communication error") > 0; }, 8000));
     board->PowerLoss();
@@ -116,12 +116,19 @@ TEST_F(PluginIncident, BoardThatLostItsPowerWhileUnpluggedIsToldAndReported) {
         },
         20000))
         << LogSince(mark);
-    std::ifstream boxes(BoxFile());
-    std::stringstream recorded;
-    recorded << boxes.rdbuf();
-    EXPECT_NE(recorded.str().find("The machine must be homed again before it moves."),
-              std::string::npos)
-        << recorded.str();
+    // The box is shown without waiting: it may be recorded after the status line.
+    std::string recorded;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::ifstream boxes(BoxFile());
+            std::stringstream text;
+            text << boxes.rdbuf();
+            recorded = text.str();
+            return recorded.find("The machine must be homed again before it moves.") !=
+                   std::string::npos;
+        },
+        5000))
+        << recorded;
     const std::string report = WaitReport("board restarted");
     ASSERT_FALSE(report.empty()) << LogSince(mark);
     ExpectReportBasics(report);
