@@ -120,8 +120,14 @@ imports_of() { i686-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Nam
 check_modules() {  # stage
     local stage=$1 plugin=$1/Plugins/VEXL-Zentrel-USB.m4pw failed=0
     local expected actual format
+    local headers
     format=$(i686-w64-mingw32-objdump -f "$plugin" | sed -n 's/.*file format //p')
-    if [ "$format" = pei-i386 ] && i686-w64-mingw32-objdump -f "$plugin" | grep -q DYNAMIC; then
+    # A PE header says DLL in its characteristics and PE32 in its optional
+    # header's magic (objdump's file flags have no DYNAMIC for PE). Read
+    # whole first: grep -q ending a pipe early fails it under pipefail.
+    headers=$(i686-w64-mingw32-objdump -p "$plugin")
+    if [ "$format" = pei-i386 ] && grep -q '^Magic[[:space:]]*010b' <<<"$headers" &&
+        sed -n '/^Characteristics/,/^Time/p' <<<"$headers" | grep -qw DLL; then
         log "plug-in: PE32 DLL ($format)"
     else
         log "plug-in is not a PE32 DLL: $format"
@@ -160,6 +166,8 @@ make_package() {
     local dir=$ROOT/build-win/package
     rm -rf "$dir" "$PACKAGE" && mkdir -p "$dir/Plugins"
     cp "$STAGE/Plugins/VEXL-Zentrel-USB.m4pw" "$dir/Plugins/"
+    # Users get the module without its symbols (the staged one keeps them).
+    i686-w64-mingw32-strip "$dir/Plugins/VEXL-Zentrel-USB.m4pw"
     cp -r "$STAGE/Plugins/VEXL-Zentrel-USB" "$dir/Plugins/"
     # Windows line ends for Notepad.
     sed 's/$/\r/' cmake/package/INSTALL.txt >"$dir/INSTALL.txt"
