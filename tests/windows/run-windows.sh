@@ -85,10 +85,11 @@ register_emulator() {
 
 # Runs a step and prints how long it took.
 timed() {  # label command...
-    local label=$1 start=$SECONDS
+    local label=$1 start=$SECONDS rc=0
     shift
-    "$@"
+    "$@" || rc=$?
     log "$label: $((SECONDS - start)) s"
+    return "$rc"
 }
 
 build_caches() {  # arch: the toolkit and libcrypto side by side
