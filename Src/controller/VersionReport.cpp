@@ -7,6 +7,7 @@
 #include "DebugLog.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
+#include "FieldText.h"
 #include "VexlVersion.h"
 
 namespace {
@@ -14,18 +15,6 @@ namespace {
 constexpr const char* kNoDevice = "Unavailable, no device found";
 constexpr const char* kScreenSetMissing = "*not found in INI file*";
 constexpr const char* kDateNotAvailable = "**Date Not Available**";
-
-// Texts from the host and the board end up as lines of a file that users
-// send to support: a line break or other control character inside one would
-// break the layout, so it is shown as '?'.
-std::string Printable(std::string text) {
-    for (char& c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
-    }
-    return text;
-}
 
 std::string VersionText(const int (&version)[3], const char* whenZero) {
     std::string text = std::to_string(version[0]) + "." + std::to_string(version[1]) + "." +
@@ -84,16 +73,16 @@ VersionReportDevice ReadVersionReportDevice(DidazIraDevice* device) {
 VersionReport ComposeVersionReport(const std::string& machBuild, const std::string& screenSet,
                                    const VersionReportDevice& device) {
     VersionReport report;
-    report.machBuild = Printable(machBuild);
+    report.machBuild = PrintableText(machBuild);
     if (!screenSet.empty())
-        report.screenSet = Printable(screenSet);
+        report.screenSet = PrintableText(screenSet);
     report.device = GetDeviceTypeName(device.type) + " [" + GetPcbRevName(device.pcbRev) +
-                    " PCB] on " + Printable(device.port);
+                    " PCB] on " + PrintableText(device.port);
     if (device.fixedAddress)
         report.device += " (fixed address)";
     report.pluginVersion = kVexlVersion;
     if (IsKnownDeviceType(device.type)) {
-        report.serialNumber = Printable(device.serialNumber);
+        report.serialNumber = PrintableText(device.serialNumber);
         report.bootloaderVersion = VersionText(device.bootloader, " (no valid bootloader)");
         report.firmwareVersion = VersionText(device.firmware, " (no valid application firmware)");
     } else {

@@ -6,6 +6,7 @@
 #include "DeviceAddress.h"
 #include "DeviceTypes.h"
 #include "DidazIraDevice.h"
+#include "FieldText.h"
 #include "LinkTypes.h"
 #include "StatusNames.h"
 #include "vexlControl.h"
@@ -13,17 +14,6 @@
 namespace {
 
 constexpr const char* kConfigCaption = "VEXL-Zentrel-USB PlugIn Config";
-
-// A text from the profile in a log line, a status line or a box: control
-// characters shown as '?'.
-std::string Shown(std::string text) {
-    for (char& c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
-    }
-    return text;
-}
 
 std::string AddressChoiceText(const DeviceAddress& address) {
     return address.Fixed() ? "'" + address.connectText + "'" : "the scan of the USB serial ports";
@@ -55,7 +45,7 @@ int vexlControl::ConnectFixedAddress(const DeviceAddress& address) {
 // A text that names no address is not guessed at: no port is opened, and
 // the profile keeps the text for the user to mend.
 void vexlControl::RefuseDeviceAddress(const DeviceAddress& address) {
-    const std::string text = Shown(m_settings.deviceAddress);
+    const std::string text = PrintableText(m_settings.deviceAddress);
     vexlLog::Write(LOG_ERROR, "Invalid DeviceAddress in INI '%s' (%s), no device used",
                    text.c_str(), address.problem.c_str());
     vexlLog::StatusLine(m_instanceValue,
@@ -79,7 +69,7 @@ void vexlControl::ReportBoardAddress(int commState) {
         return;
     if (const std::string notice = m_device->TakeLinkNotice(); !notice.empty()) {
         vexlLog::Write(LOG_ERROR, "%s", notice.c_str());
-        vexlLog::StatusLine(m_instanceValue, Shown(notice));
+        vexlLog::StatusLine(m_instanceValue, PrintableText(notice));
     }
     if (commState != CommsSyncd)
         return;
@@ -106,15 +96,15 @@ void vexlControl::ApplyAddressChoice(const std::string& chosen, vexlSettings& ne
     const DeviceAddress address = ParseDeviceAddress(chosen);
     if (address.kind == DeviceAddress::Kind::Invalid) {
         vexlLog::Write(LOG_ERROR, "Config dialog device address '%s' refused (%s), kept '%s'",
-                       Shown(chosen).c_str(), address.problem.c_str(),
-                       Shown(next.deviceAddress).c_str());
+                       PrintableText(chosen).c_str(), address.problem.c_str(),
+                       PrintableText(next.deviceAddress).c_str());
         return;
     }
     const DeviceAddress old = ParseDeviceAddress(next.deviceAddress);
     if (old.kind == address.kind && old.connectText == address.connectText)
         return;
     vexlLog::Write(LOG_INFO, "Device address set to '%s' (was '%s'), used from the next start",
-                   address.connectText.c_str(), Shown(next.deviceAddress).c_str());
+                   address.connectText.c_str(), PrintableText(next.deviceAddress).c_str());
     next.deviceAddress = address.connectText;
     next.deviceAddressChanged = true;
     ShowBox("The plug-in will use " + AddressChoiceText(address) +
